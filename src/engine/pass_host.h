@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quillon {
+
+struct WriteFailures;
+
+// Everything a pass reads from the window or shows on it. The window, the
+// command-line tool and the tests each implement it.
+//
+// Contract: the live values (BufferSize, FeedbackInterval, UseSubstring,
+// UnicodeMode, TargetName) change only inside ProcessEvents(), which is where
+// the window lets its pending events run. The engine re-reads them after every
+// ProcessEvents() that returns true, so a change applies from the next line.
+class PassHost {
+ public:
+  virtual ~PassHost() = default;
+
+  // Read when a pass starts.
+  virtual std::string SourcePath() = 0;      // Edit1 (read again for the completion log line)
+  virtual std::string MaskText() = 0;        // Memo1
+  virtual std::string BufferSizeText() = 0;  // Edit2 as text
+  virtual std::string PrepareSetting() = 0;  // Edit3
+
+  // Live values.
+  virtual int32_t BufferSize() = 0;        // Edit2, 1..1000000
+  virtual int32_t FeedbackInterval() = 0;  // SpinEdit1, 1..100000
+  virtual bool UseSubstring() = 0;         // "Use SubString not Mask"
+  virtual bool UnicodeMode() = 0;          // "Unicode mode"
+  // Line k of MemoFileNames; nullopt when the list has no line k.
+  virtual std::optional<std::string> TargetName(int k) = 0;
+
+  // Application log line (written only when the log toggle is on).
+  virtual void LogMessage(const std::string& text) = 0;
+  // "There is a problem with ... file" when the source is missing.
+  virtual void ShowSourceProblem(const std::string& text) = 0;
+  // The completion message "Job is done :)" CR LF n " records processed";
+  // returns when the user has closed it. Failed writes, if any, are listed.
+  virtual void ShowCompletion(const std::string& text, const WriteFailures& failures) = 0;
+  virtual void SetInputsEnabled(bool enabled) = 0;  // Edit1, Button1, Memo1
+  virtual void ShowCounter(int64_t lines) = 0;      // LabelCurrentLine
+  virtual void ShowSpeed(int64_t linesPerSecond) = 0;  // Label7
+
+  // Feedback point: lets pending window events run. Returns true when events
+  // ran, so that live values may have changed. A host may skip the events
+  // when too little time has passed since the last time and return false.
+  virtual bool ProcessEvents() = 0;
+  // True once the user has asked to end the program during the pass; the pass
+  // then stops at once without writing what its buffers still hold.
+  virtual bool StopRequested() { return false; }
+};
+
+}  // namespace quillon
