@@ -1,0 +1,165 @@
+#include "lineops/line_hash.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <string>
+
+#include "lineops/errors.h"
+
+namespace quillon {
+namespace {
+
+// A second, one-shot computation through the EVP interface.
+std::string EvpMd5Hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr), 1);
+  std::string hex;
+  char pair[3];
+  for (unsigned int i = 0; i < size; ++i) {
+    snprintf(pair, sizeof pair, "%02x", digest[i]);
+    hex += pair;
+  }
+  return hex;
+}
+
+std::string Hash(int32_t halfLength, std::string_view line) {
+  std::string out;
+  LineHasher(halfLength).AppendHash(line, out);
+  return out;
+}
+
+std::string AnswerError(std::string_view answer) {
+  try {
+    HashHalfLengthFromAnswer(answer);
+  } catch (const CommandError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+TEST(Md5HexTest, Rfc1321TestSuite) {
+  struct Case {
+    const char* input;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "0cc175b9c0f1b6a831c399e269772661"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+       "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Md5Hex(c.input), c.digest) << '"' << c.input << '"';
+}
+
+TEST(Md5HexTest, AgreesWithOneShotEvpOnEveryLengthAcrossBlockBoundaries) {
+  std::string pattern;
+  for (int i = 0; i < 200; ++i) pattern.push_back(static_cast<char>((i * 37 + 11) & 0xff));
+  ASSERT_NE(pattern.find('\0'), std::string::npos);
+  for (size_t length = 0; length <= pattern.size(); ++length) {
+    const std::string_view bytes(pattern.data(), length);
+    ASSERT_EQ(Md5Hex(bytes), EvpMd5Hex(bytes)) << "length " << length;
+  }
+}
+
+TEST(HashHalfLengthFromAnswerTest, HalvesTowardZero) {
+  struct Case {
+    const char* answer;
+    int32_t halfLength;
+  };
+  const Case cases[] = {{"-1", 0},     {"0", 0},
+                        {"1", 0},      {"2", 1},
+                        {"8", 4},      {"9", 4},
+                        {"64", 32},    {"65", 32},
+                        {"1000", 500}, {"-2", -1},
+                        {"-5", -2},    {"+8", 4},
+                        {"-08", -4},   {"2147483647", 1073741823}};
+  for (const Case& c : cases)
+    EXPECT_EQ(HashHalfLengthFromAnswer(c.answer), c.halfLength) << c.answer;
+}
+
+TEST(HashHalfLengthFromAnswerTest, NonIntegerAnswerIsRefusedWithItsText) {
+  for (const char* answer : {"", "abc", "99999999999", "2147483648", " 8", "8 ", "0x10", "4.5"}) {
+    EXPECT_EQ(AnswerError(answer), std::string("\"") + answer + "\" is an invalid integer");
+  }
+}
+
+TEST(LineHasherTest, PlainDigestOfKnownLines) {
+  EXPECT_EQ(Hash(0, "abc"), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(Hash(0, ""), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST(LineHasherTest, DefaultShortHashIsLineDigestThenSaltedDigest) {
+  const std::string salted = Md5Hex(std::string("PepperQuokkaLane") + "abc");
+  EXPECT_EQ(Hash(HashHalfLengthFromAnswer("8"), "abc"), "9001" + salted.substr(0, 4));
+}
+
+TEST(LineHasherTest, DigitsPerLineByAnswer) {
+  struct Case {
+    const char* answer;
+    size_t digits;
+  };
+  const Case cases[] = {{"-1", 32}, {"0", 32},    {"1", 32},         {"-2", 32}, {"-5", 32},
+                        {"2", 2},   {"8", 8},     {"9", 8},          {"63", 62}, {"64", 64},
+                        {"65", 64}, {"1000", 64}, {"2147483647", 64}};
+  const std::string line = "http://example.com/dir/page.html";
+  for (const Case& c : cases) {
+    const LineHasher hasher(HashHalfLengthFromAnswer(c.answer));
+    std::string out;
+    hasher.AppendHash(line, out);
+    EXPECT_EQ(hasher.HashLength(), c.digits) << c.answer;
+    EXPECT_EQ(out.size(), c.digits) << c.answer;
+    EXPECT_EQ(out.find_first_not_of("0123456789abcdef"), std::string::npos) << c.answer;
+    // No short hash at all: the same text as the plain digest.
+    if (c.digits == 32) {
+      EXPECT_EQ(out, Md5Hex(line)) << c.answer;
+    }
+  }
+}
+
+TEST(LineHasherTest, EveryHalfLengthTakesLeadingDigitsOfBothDigests) {
+  for (const std::string line :
+       {"", "abc", "a fairly long line of text that spans two md5 blocks"}) {
+    const std::string own = Md5Hex(line);
+    const std::string salted = Md5Hex(std::string("PepperQuokkaLane") + line);
+    for (size_t half = 1; half <= 32; ++half) {
+      EXPECT_EQ(Hash(static_cast<int32_t>(half), line),
+                own.substr(0, half) + salted.substr(0, half))
+          << "line \"" << line << "\" half " << half;
+    }
+  }
+}
+
+TEST(LineHasherTest, AppendsAfterExistingTextOneHashPerCall) {
+  const LineHasher hasher(4);
+  std::string out = "head\r\n";
+  hasher.AppendHash("abc", out);
+  out += "\r\n";
+  hasher.AppendHash("abc", out);
+  const std::string hash = Hash(4, "abc");
+  EXPECT_EQ(out, "head\r\n" + hash + "\r\n" + hash);
+}
+
+TEST(LineHasherTest, HashesTheBytesAsTheyAre) {
+  for (int32_t half : {0, 4}) {
+    EXPECT_NE(Hash(half, "Example"), Hash(half, "example")) << half;
+    // "é" in Latin-1 and in UTF-8.
+    EXPECT_NE(Hash(half, "caf\xe9"), Hash(half, "caf\xc3\xa9")) << half;
+    // An embedded NUL does not end the line.
+    const std::string withNul("a\0b", 3);
+    EXPECT_NE(Hash(half, withNul), Hash(half, "a")) << half;
+  }
+  const std::string bytes("a\0b\xff\x80", 5);
+  EXPECT_EQ(Hash(0, bytes), EvpMd5Hex(bytes));
+  EXPECT_EQ(Hash(16, bytes), EvpMd5Hex(bytes).substr(0, 16) +
+                                 EvpMd5Hex(std::string("PepperQuokkaLane") + bytes).substr(0, 16));
+}
+
+}  // namespace
+}  // namespace quillon
