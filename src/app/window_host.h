@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "engine/pass_host.h"
+
+class TForm1;
+
+namespace quillon {
+
+class AppLog;
+class Dialogs;
+
+// What a pass sees of the main window.
+//
+// A pass runs on the user-interface thread, inside the menu handler that
+// started it; the window stays alive only because the pass calls
+// ProcessEvents() at its feedback points. Letting events run costs about
+// 100 us under X11, so events run at most every kEventInterval of steady
+// time; a faster feedback interval then costs a clock read, not a repaint.
+// The counter and speed labels are only set when events have just run (or at
+// the end of the pass), since nothing could paint them in between.
+//
+// Live values (matching toggles, buffer size, feedback interval, target names)
+// are read straight from the widgets: they can only change inside
+// ProcessEvents().
+//
+// Closing the window during a pass sets StopRequested(); the engine then
+// stops the pass at its next feedback point without writing what its buffers
+// hold, and the program ends once control is back in the main loop.
+class WindowHost final : public PassHost {
+ public:
+  static constexpr std::chrono::milliseconds kEventInterval{25};
+
+  WindowHost(TForm1& form, Dialogs& dialogs, const AppLog& log)
+      : form_(form), dialogs_(dialogs), log_(log) {}
+
+  void RequestStop() { stopRequested_ = true; }
+
+  std::string SourcePath() override;
+  std::string MaskText() override;
+  std::string BufferSizeText() override;
+  std::string PrepareSetting() override;
+  int32_t BufferSize() override;
+  int32_t FeedbackInterval() override;
+  bool UseSubstring() override;
+  bool UnicodeMode() override;
+  std::optional<std::string> TargetName(int k) override;
+  void LogMessage(const std::string& text) override;
+  void ShowSourceProblem(const std::string& text) override;
+  void ShowCompletion(const std::string& text, const WriteFailures& failures) override;
+  void SetInputsEnabled(bool enabled) override;
+  void ShowCounter(int64_t lines, bool final) override;
+  void ShowSpeed(int64_t linesPerSecond) override;
+  bool ProcessEvents() override;
+  bool StopRequested() override { return stopRequested_; }
+
+ private:
+  void ApplySpeed();
+
+  TForm1& form_;
+  Dialogs& dialogs_;
+  const AppLog& log_;
+  bool stopRequested_ = false;
+  std::optional<std::chrono::steady_clock::time_point> lastEvents_;
+  bool eventsJustRan_ = false;
+  std::optional<int64_t> pendingSpeed_;  // computed but not shown yet
+};
+
+}  // namespace quillon

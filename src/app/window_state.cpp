@@ -1,0 +1,110 @@
+#include "app/window_state.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "lineops/integer_text.h"
+
+namespace quillon {
+namespace {
+
+constexpr std::string_view kMemo1Key = "Memo1_Lines";
+constexpr std::string_view kMemoFileNamesKey = "MemoFileNames_Lines";
+// A hand-edited Count of billions would otherwise fill memory with empty lines.
+constexpr int32_t kMaxListLines = 1'000'000;
+
+std::string ListSection(std::string_view key) {
+  return std::string(kStateSection) + "." + std::string(key);
+}
+
+std::string ReadText(const IniFile& ini, std::string_view key, const std::string& current) {
+  return TrimBlanks(ini.ReadString(kStateSection, key, current));
+}
+
+int32_t ReadNumber(const IniFile& ini, std::string_view section, std::string_view key,
+                   int32_t current) {
+  const std::string text = TrimBlanks(ini.ReadString(section, key, std::to_string(current)));
+  return ParseInt32(text).value_or(0);
+}
+
+bool ReadCheck(const IniFile& ini, std::string_view key, bool current) {
+  return ReadNumber(ini, kStateSection, key, current ? 1 : 0) != 0;
+}
+
+std::vector<std::string> ReadList(const IniFile& ini, std::string_view key,
+                                  const std::vector<std::string>& current) {
+  const std::string section = ListSection(key);
+  const int32_t count = std::min(ReadNumber(ini, section, "Count", 0), kMaxListLines);
+  if (count <= 0) return current;
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    lines.push_back(ini.ReadString(section, "Item" + std::to_string(i), ""));
+  }
+  return lines;
+}
+
+void WriteList(IniFile& ini, std::string_view key, const std::vector<std::string>& lines) {
+  const std::string section = ListSection(key);
+  ini.EraseSection(section);
+  if (lines.empty()) return;
+  ini.WriteString(section, "Count", std::to_string(lines.size()));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ini.WriteString(section, "Item" + std::to_string(i), lines[i]);
+  }
+}
+
+}  // namespace
+
+WindowState ReadWindowState(const IniFile& ini, const WindowState& current) {
+  WindowState state;
+  state.edit1Text = ReadText(ini, "Edit1_Text", current.edit1Text);
+  state.edit3Text = ReadText(ini, "Edit3_Text", current.edit3Text);
+  state.height = ReadNumber(ini, kStateSection, "Form1_Height", current.height);
+  state.memo1Lines = ReadList(ini, kMemo1Key, current.memo1Lines);
+  state.memoFileNamesLines = ReadList(ini, kMemoFileNamesKey, current.memoFileNamesLines);
+  state.menuItem16Checked = ReadCheck(ini, "MenuItem16_Checked", current.menuItem16Checked);
+  state.menuItem19Checked = ReadCheck(ini, "MenuItem19_Checked", current.menuItem19Checked);
+  state.spinEdit1Value = ReadNumber(ini, kStateSection, "SpinEdit1_Value", current.spinEdit1Value);
+  state.width = ReadNumber(ini, kStateSection, "Form1_Width", current.width);
+  return state;
+}
+
+void WriteWindowState(IniFile& ini, const WindowState& state) {
+  ini.WriteString(kStateSection, "Edit1_Text", TrimBlanks(state.edit1Text));
+  ini.WriteString(kStateSection, "Edit3_Text", TrimBlanks(state.edit3Text));
+  ini.WriteString(kStateSection, "Form1_Height", std::to_string(state.height));
+  WriteList(ini, kMemo1Key, state.memo1Lines);
+  WriteList(ini, kMemoFileNamesKey, state.memoFileNamesLines);
+  ini.WriteString(kStateSection, "MenuItem16_Checked", state.menuItem16Checked ? "1" : "0");
+  ini.WriteString(kStateSection, "MenuItem19_Checked", state.menuItem19Checked ? "1" : "0");
+  ini.WriteString(kStateSection, "SpinEdit1_Value", std::to_string(state.spinEdit1Value));
+  ini.WriteString(kStateSection, "Form1_Width", std::to_string(state.width));
+}
+
+std::string IniPathForExecutable(std::string_view executablePath) {
+  std::filesystem::path path(executablePath);
+  path.replace_extension(".ini");
+  return path.string();
+}
+
+WindowState WindowStateStore::Restore(const WindowState& current) {
+  const IniFile ini = IniFile::Load(path_);
+  WindowState state = ReadWindowState(ini, current);
+  restored_ = true;
+  return state;
+}
+
+void WindowStateStore::Save(const WindowState& state) {
+  if (!restored_ || saved_) return;
+  saved_ = true;
+  try {
+    IniFile ini = IniFile::Load(path_);
+    WriteWindowState(ini, state);
+    ini.Save(path_);
+  } catch (const std::exception&) {
+    // An unwritable folder loses the state without a message.
+  }
+}
+
+}  // namespace quillon
