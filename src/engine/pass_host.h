@@ -1,12 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 
 namespace quillon {
 
 struct WriteFailures;
+
+// Thrown out of a pass when the host asked it to stop (the window is closing).
+// Not an error: nothing is shown for it.
+class PassStopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "pass stopped"; }
+};
 
 // Everything a pass reads from the window or shows on it. The window, the
 // command-line tool and the tests each implement it.
@@ -41,7 +49,9 @@ class PassHost {
   // returns when the user has closed it. Failed writes, if any, are listed.
   virtual void ShowCompletion(const std::string& text, const WriteFailures& failures) = 0;
   virtual void SetInputsEnabled(bool enabled) = 0;  // Edit1, Button1, Memo1
-  virtual void ShowCounter(int64_t lines) = 0;      // LabelCurrentLine
+  // LabelCurrentLine, at every feedback point and, with final set, once with
+  // the total at the end. A host may defer painting all but the final value.
+  virtual void ShowCounter(int64_t lines, bool final) = 0;
   virtual void ShowSpeed(int64_t linesPerSecond) = 0;  // Label7
 
   // Feedback point: lets pending window events run. Returns true when events

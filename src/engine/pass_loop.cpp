@@ -1,0 +1,64 @@
+#include "engine/pass_loop.h"
+
+#include <vector>
+
+namespace quillon {
+
+PassClock::time_point PassStartTime() {
+  return std::chrono::time_point_cast<std::chrono::milliseconds>(PassClock::now());
+}
+
+int64_t WholeSecondsSince(PassClock::time_point start) {
+  const auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(PassClock::now());
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+  if (elapsed < 0) elapsed = -elapsed;
+  return elapsed / 1000;
+}
+
+namespace {
+
+// The next multiple of v after n.
+int64_t NextMultiple(int64_t n, int64_t v) { return (n / v + 1) * v; }
+
+}  // namespace
+
+int64_t ReadAllLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
+                     PassClock::time_point runStart) {
+  std::vector<std::string_view> lines;
+  int64_t counter = 0;
+  // The interval only changes while events run, and a multiple of 50 v is a
+  // multiple of v, so only the feedback points need the full test.
+  int64_t nextFeedback = live.feedbackInterval;
+
+  while (reader.Next(lines)) {
+    std::span<const std::string_view> rest(lines);
+    while (!rest.empty()) {
+      sink.Prepare(rest, live);
+      size_t taken = 0;
+      bool matchingChanged = false;
+      while (taken < rest.size() && !matchingChanged) {
+        sink.Take(taken, rest[taken]);
+        ++taken;
+        ++counter;
+        if (counter != nextFeedback) continue;
+
+        if (host.ProcessEvents()) {
+          if (host.StopRequested()) throw PassStopped();
+          const LiveSettings fresh = LiveSettings::Read(host);
+          matchingChanged = !fresh.SameMatching(live);
+          live = fresh;
+        }
+        host.ShowCounter(counter, false);
+        const int64_t v = live.feedbackInterval;
+        if (counter % (50 * v) == 0) {
+          host.ShowSpeed(counter / (WholeSecondsSince(runStart) + 1));
+        }
+        nextFeedback = NextMultiple(counter, v);
+      }
+      rest = rest.subspan(taken);
+    }
+  }
+  return counter;
+}
+
+}  // namespace quillon

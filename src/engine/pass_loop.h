@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "engine/live_settings.h"
+#include "engine/pass_host.h"
+#include "engine/source_reader.h"
+
+namespace quillon {
+
+// What a pass does with each line it reads.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  // Called before lines[0], lines[1], ... are handed to Take, so that a sink
+  // can work on a whole run of lines at once. Called again, for the lines
+  // still to come, whenever the matching toggles change during the run.
+  virtual void Prepare(std::span<const std::string_view> /*lines*/, const LiveSettings& /*live*/) {}
+  // Line `index` of the span last given to Prepare.
+  virtual void Take(size_t index, std::string_view line) = 0;
+};
+
+// The start of a pass on the local wall clock, to the millisecond.
+using PassClock = std::chrono::system_clock;
+PassClock::time_point PassStartTime();
+// Whole seconds between start and now, the fraction cut off.
+int64_t WholeSecondsSince(PassClock::time_point start);
+
+// Hands every line of the source to the sink and runs the feedback step after
+// each: at every multiple of the feedback interval v the host lets its events
+// run and shows the counter; at every multiple of 50 v it also shows the
+// average speed. Returns the number of lines read.
+int64_t ReadAllLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
+                     PassClock::time_point runStart);
+
+}  // namespace quillon

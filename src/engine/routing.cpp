@@ -1,0 +1,112 @@
+#include "engine/routing.h"
+
+#include <algorithm>
+
+#include "engine/run_driver.h"
+#include "lineops/line_hash.h"
+
+namespace quillon {
+
+namespace {
+
+// Method 0: one of the targets 0..255, drawn with the top 8 bits of MT19937.
+class RandomRouter final : public LineSink {
+ public:
+  RandomRouter(OutputBuffers& buffers, std::mt19937& random) : buffers_(buffers), random_(random) {}
+  void Take(size_t, std::string_view line) override {
+    const uint64_t x = random_();
+    buffers_.Add(static_cast<int>((x * kMaxMasks) >> 32), line);
+  }
+
+ private:
+  OutputBuffers& buffers_;
+  std::mt19937& random_;
+};
+
+// Methods 1, 2 and 3.
+class MaskRouter final : public LineSink {
+ public:
+  MaskRouter(SplitMethod method, OutputBuffers& buffers, MaskMatcher& matcher)
+      : method_(method),
+        buffers_(buffers),
+        run_(matcher,
+             method == SplitMethod::BlackAndWhite
+                 ? matcher.size()
+                 : std::min<size_t>(matcher.size(), kMaxMasks - 1),
+             method == SplitMethod::MasksMany ? MatchPolicy::AllMatches : MatchPolicy::FirstMatch) {
+  }
+  void Prepare(std::span<const std::string_view> lines, const LiveSettings& live) override {
+    run_.Prepare(lines, live);
+  }
+  void Take(size_t index, std::string_view line) override {
+    const std::span<const uint32_t> matched = run_.ForLine(index);
+    if (matched.empty()) {
+      buffers_.Add(0, line);
+    } else if (method_ == SplitMethod::BlackAndWhite) {
+      buffers_.Add(1, line);
+    } else {
+      for (const uint32_t mask : matched) buffers_.Add(static_cast<int>(mask) + 1, line);
+    }
+  }
+
+ private:
+  SplitMethod method_;
+  OutputBuffers& buffers_;
+  MatchedRun run_;
+};
+
+// Method 7.
+class PrepareRouter final : public LineSink {
+ public:
+  PrepareRouter(OutputBuffers& buffers, const PrepareRule& rule) : buffers_(buffers), rule_(rule) {}
+  void Take(size_t, std::string_view line) override {
+    const std::string_view part = PrepareLine(line, rule_);
+    if (!part.empty()) {
+      buffers_.Add(1, part);
+    } else {
+      buffers_.Add(0, line);
+    }
+  }
+
+ private:
+  OutputBuffers& buffers_;
+  PrepareRule rule_;
+};
+
+// Methods 5 and 6: every line becomes its hash, in target 1.
+class HashRouter final : public LineSink {
+ public:
+  HashRouter(OutputBuffers& buffers, int32_t halfLength) : buffers_(buffers), hasher_(halfLength) {}
+  void Take(size_t, std::string_view line) override {
+    hasher_.AppendHash(line, buffers_.Open(1));
+    buffers_.Commit(1);
+  }
+
+ private:
+  OutputBuffers& buffers_;
+  LineHasher hasher_;
+};
+
+}  // namespace
+
+std::unique_ptr<LineSink> MakeRouter(SplitMethod method, OutputBuffers& buffers,
+                                     MaskMatcher& matcher, std::mt19937& random,
+                                     const PrepareRule& rule, int32_t hashHalfLength) {
+  switch (method) {
+    case SplitMethod::Random:
+      return std::make_unique<RandomRouter>(buffers, random);
+    case SplitMethod::MasksMany:
+    case SplitMethod::MasksSingle:
+    case SplitMethod::BlackAndWhite:
+      return std::make_unique<MaskRouter>(method, buffers, matcher);
+    case SplitMethod::Md5:
+      return std::make_unique<HashRouter>(buffers, 0);
+    case SplitMethod::SaltedHash:
+      return std::make_unique<HashRouter>(buffers, hashHalfLength);
+    case SplitMethod::Prepare:
+      return std::make_unique<PrepareRouter>(buffers, rule);
+  }
+  return nullptr;
+}
+
+}  // namespace quillon

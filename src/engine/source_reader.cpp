@@ -1,0 +1,143 @@
+#include "engine/source_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quillon {
+
+namespace {
+
+constexpr char kEndOfInput = 26;
+
+[[noreturn]] void ThrowFileError(int error, const std::string& what, const std::string& path) {
+  throw std::system_error(error, std::generic_category(), what + " \"" + path + "\"");
+}
+
+}  // namespace
+
+const char* FindLineBreak(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i sub = _mm_set1_epi8(kEndOfInput);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                      _mm_cmpeq_epi8(v, sub));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && *p != '\r' && *p != '\n' && *p != kEndOfInput) ++p;
+  return p;
+}
+
+SourceReader::SourceReader(const std::string& path, size_t blockSize)
+    : path_(path), capacity_(blockSize < 1 ? 1 : blockSize) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) ThrowFileError(errno, "Cannot open file", path);
+  struct stat info {};
+  if (::fstat(fd_, &info) == 0) identity_ = FileIdentity{info.st_dev, info.st_ino, true};
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  buffer_ = std::make_unique<char[]>(capacity_);
+}
+
+SourceReader::~SourceReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void SourceReader::Close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) ThrowFileError(errno, "Cannot close file", path_);
+}
+
+bool SourceReader::Refill() {
+  // Keep the unfinished line, at the front; grow only when it fills the block.
+  const size_t kept = end_ - begin_;
+  if (begin_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
+    begin_ = 0;
+    end_ = kept;
+  }
+  if (end_ == capacity_) {
+    const size_t grown = capacity_ * 2;
+    auto bigger = std::make_unique<char[]>(grown);
+    std::memcpy(bigger.get(), buffer_.get(), end_);
+    buffer_ = std::move(bigger);
+    capacity_ = grown;
+  }
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, "Cannot read file", path_);
+    }
+    if (got == 0) {
+      eof_ = true;
+      return false;
+    }
+    end_ += static_cast<size_t>(got);
+    return true;
+  }
+}
+
+void SourceReader::CutLines(std::vector<std::string_view>& lines) {
+  const char* const base = buffer_.get();
+  const char* p = base + begin_;
+  const char* const end = base + end_;
+
+  // Most files hold LF line ends only; glibc's memchr is the fastest scan for them.
+  const bool lfOnly = std::memchr(p, '\r', end - p) == nullptr &&
+                      std::memchr(p, kEndOfInput, end - p) == nullptr;
+  for (;;) {
+    const char* q = lfOnly ? static_cast<const char*>(std::memchr(p, '\n', end - p))
+                           : FindLineBreak(p, end);
+    if (q == nullptr || q == end) break;
+    if (*q == kEndOfInput) {
+      if (q > p) lines.emplace_back(p, q - p);
+      stopped_ = true;
+      p = end;
+      break;
+    }
+    if (*q == '\r') {
+      if (q + 1 == end && !eof_) break;  // the next block decides whether an LF follows
+      lines.emplace_back(p, q - p);
+      p = (q + 1 < end && q[1] == '\n') ? q + 2 : q + 1;
+    } else {
+      lines.emplace_back(p, q - p);
+      p = q + 1;
+    }
+  }
+  begin_ = static_cast<size_t>(p - base);
+}
+
+bool SourceReader::Next(std::vector<std::string_view>& lines) {
+  lines.clear();
+  for (;;) {
+    if (stopped_) return false;
+    CutLines(lines);
+    if (!lines.empty()) return true;
+    if (stopped_) return false;
+    if (eof_) {
+      if (begin_ == end_) return false;
+      lines.emplace_back(buffer_.get() + begin_, end_ - begin_);
+      begin_ = end_;
+      stopped_ = true;
+      return true;
+    }
+    Refill();
+  }
+}
+
+}  // namespace quillon

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct hs_database;
+struct hs_scratch;
+
+namespace quillon {
+
+// Finds many byte strings at once in a run of bytes (vectorscan's literal
+// mode). Empty literals are left out: they never match.
+class LiteralScanner {
+ public:
+  explicit LiteralScanner(const std::vector<std::string>& literals);
+  ~LiteralScanner();
+  LiteralScanner(const LiteralScanner&) = delete;
+  LiteralScanner& operator=(const LiteralScanner&) = delete;
+
+  bool empty() const { return database_ == nullptr; }
+
+  // Calls onMatch(id, end) for every occurrence of every literal in bytes,
+  // where id is the literal's index and end the offset just past it.
+  template <typename OnMatch>
+  void Scan(std::string_view bytes, OnMatch&& onMatch) {
+    if (database_ == nullptr) return;
+    ScanRaw(bytes, &CallThrough<OnMatch>, &onMatch);
+  }
+
+ private:
+  using RawCallback = void (*)(void* context, unsigned id, unsigned long long end);
+  template <typename OnMatch>
+  static void CallThrough(void* context, unsigned id, unsigned long long end) {
+    (*static_cast<OnMatch*>(context))(id, static_cast<size_t>(end));
+  }
+  void ScanRaw(std::string_view bytes, RawCallback callback, void* context);
+
+  size_t longest_ = 0;
+  hs_database* database_ = nullptr;
+  hs_scratch* scratch_ = nullptr;
+};
+
+}  // namespace quillon

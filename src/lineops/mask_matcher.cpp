@@ -1,0 +1,142 @@
+#include "lineops/mask_matcher.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "lineops/ansi_code_page.h"
+#include "lineops/literal_scanner.h"
+#include "lineops/wildcard.h"
+
+namespace quillon {
+
+// The masks as one matching mode uses them.
+struct MaskMatcher::ModeForms {
+  std::vector<std::string> bytes;              // converted to Windows-1252 unless Unicode mode
+  std::unique_ptr<LiteralScanner> scanner;     // substring mode
+  std::vector<WildcardMask> wildcards;         // wildcard mode
+};
+
+MaskMatcher::MaskMatcher(std::vector<std::string> masks)
+    : masks_(std::move(masks)), text_(std::make_unique<WildcardText>()) {}
+
+MaskMatcher::~MaskMatcher() = default;
+
+MaskMatcher::ModeForms& MaskMatcher::Forms(MatchSettings settings) {
+  auto& slot = forms_[(settings.useSubstring ? 2 : 0) + (settings.unicodeMode ? 1 : 0)];
+  if (slot) return *slot;
+  auto forms = std::make_unique<ModeForms>();
+  forms->bytes.reserve(masks_.size());
+  for (const auto& mask : masks_) {
+    forms->bytes.push_back(settings.unicodeMode ? mask : Utf8ToAnsi(mask));
+  }
+  if (settings.useSubstring) {
+    forms->scanner = std::make_unique<LiteralScanner>(forms->bytes);
+  } else {
+    forms->wildcards.reserve(masks_.size());
+    for (const auto& bytes : forms->bytes) forms->wildcards.emplace_back(bytes);
+  }
+  slot = std::move(forms);
+  return *slot;
+}
+
+bool MaskMatcher::MatchLine(std::string_view line, size_t i, MatchSettings settings) {
+  ModeForms& forms = Forms(settings);
+  if (settings.useSubstring) {
+    const std::string& mask = forms.bytes[i];
+    return !mask.empty() && line.find(mask) != std::string_view::npos;
+  }
+  text_->Assign(line);
+  return forms.wildcards[i].Matches(*text_);
+}
+
+void MaskMatcher::MatchLines(std::span<const std::string_view> lines, size_t limit,
+                             MatchPolicy policy, MatchSettings settings, LineMatches& out) {
+  out.Reset();
+  limit = std::min(limit, masks_.size());
+  if (limit == 0 || lines.empty()) {
+    out.offsets_.assign(lines.size() + 1, 0);
+    return;
+  }
+  ModeForms& forms = Forms(settings);
+  if (settings.useSubstring) {
+    MatchSubstrings(lines, limit, policy, forms, out);
+  } else {
+    MatchWildcards(lines, limit, policy, forms, out);
+  }
+}
+
+void MaskMatcher::MatchSubstrings(std::span<const std::string_view> lines, size_t limit,
+                                  MatchPolicy policy, ModeForms& forms, LineMatches& out) {
+  const size_t n = lines.size();
+  const char* const base = lines.front().data();
+  const std::string_view run(base, static_cast<size_t>(lines.back().data() - base) +
+                                       lines.back().size());
+  // No mask holds a line break, so every occurrence lies within one line: the
+  // line whose start is the last at or before the occurrence's last byte.
+  size_t line = 0;
+  auto lineOf = [&](size_t end) {
+    const char* last = base + end - 1;
+    while (line + 1 < n && lines[line + 1].data() <= last) ++line;
+    while (line > 0 && lines[line].data() > last) --line;
+    return line;
+  };
+
+  if (policy == MatchPolicy::FirstMatch) {
+    constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+    scratch_.assign(n, kNone);
+    forms.scanner->Scan(run, [&](unsigned id, size_t end) {
+      if (id >= limit) return;
+      uint32_t& first = scratch_[lineOf(end)];
+      if (id < first) first = id;
+    });
+    out.offsets_.resize(n + 1);
+    for (size_t i = 0; i < n; ++i) {
+      if (scratch_[i] != kNone) out.masks_.push_back(scratch_[i]);
+      out.offsets_[i + 1] = static_cast<uint32_t>(out.masks_.size());
+    }
+    return;
+  }
+
+  // Every match as (line, mask), kept in order; occurrences arrive by their end
+  // offset, so each new pair usually belongs at the back.
+  std::vector<uint64_t> pairs;
+  pairs.reserve(n + n / 4);
+  forms.scanner->Scan(run, [&](unsigned id, size_t end) {
+    if (id >= limit) return;
+    const uint64_t pair = (static_cast<uint64_t>(lineOf(end)) << 32) | id;
+    auto at = pairs.end();
+    while (at != pairs.begin() && *(at - 1) > pair) --at;
+    if (at != pairs.begin() && *(at - 1) == pair) return;  // the same mask again in this line
+    pairs.insert(at, pair);
+  });
+  out.offsets_.assign(n + 1, 0);
+  out.masks_.reserve(pairs.size());
+  for (const uint64_t pair : pairs) {
+    out.masks_.push_back(static_cast<uint32_t>(pair));
+    ++out.offsets_[(pair >> 32) + 1];
+  }
+  for (size_t i = 0; i < n; ++i) out.offsets_[i + 1] += out.offsets_[i];
+}
+
+void MaskMatcher::MatchWildcards(std::span<const std::string_view> lines, size_t limit,
+                                 MatchPolicy policy, ModeForms& forms, LineMatches& out) {
+  out.offsets_.reserve(lines.size() + 1);
+  for (const std::string_view line : lines) {
+    text_->Assign(line);
+    try {
+      for (size_t i = 0; i < limit; ++i) {
+        if (!forms.wildcards[i].Matches(*text_)) continue;
+        out.masks_.push_back(static_cast<uint32_t>(i));
+        if (policy == MatchPolicy::FirstMatch) break;
+      }
+    } catch (...) {
+      // The answers of this line are incomplete: drop them and stop here.
+      out.masks_.resize(out.offsets_.back());
+      out.error_ = std::current_exception();
+      return;
+    }
+    out.offsets_.push_back(static_cast<uint32_t>(out.masks_.size()));
+  }
+}
+
+}  // namespace quillon

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillon {
+
+class LiteralScanner;
+class WildcardMask;
+class WildcardText;
+
+struct MatchSettings {
+  bool useSubstring = true;  // substring test, else wildcard test
+  bool unicodeMode = false;  // masks as typed (UTF-8), else converted to Windows-1252
+};
+
+enum class MatchPolicy {
+  AllMatches,  // every matching mask of a line, in list order
+  FirstMatch,  // only the first matching mask of a line in list order
+};
+
+// Which masks matched each line of a run of lines.
+class LineMatches {
+ public:
+  // Indices (from 0) of the matching masks of line i, ascending.
+  std::span<const uint32_t> ForLine(size_t i) const {
+    return {masks_.data() + offsets_[i], masks_.data() + offsets_[i + 1]};
+  }
+  // Lines whose answers are known. When it is less than the number of lines
+  // asked for, testing line `known()` raised `error()` (an invalid mask).
+  size_t known() const { return offsets_.size() - 1; }
+  const std::exception_ptr& error() const { return error_; }
+
+ private:
+  friend class MaskMatcher;
+  void Reset() {
+    offsets_.assign(1, 0);
+    masks_.clear();
+    error_ = nullptr;
+  }
+  std::vector<uint32_t> offsets_{0};
+  std::vector<uint32_t> masks_;
+  std::exception_ptr error_;
+};
+
+// Tests lines against the masks of one pass. Each mask is prepared once per
+// matching mode, when that mode is first used, and every answer is the same as
+// testing the line against the mask as typed.
+class MaskMatcher {
+ public:
+  explicit MaskMatcher(std::vector<std::string> masks);
+  ~MaskMatcher();
+  MaskMatcher(const MaskMatcher&) = delete;
+  MaskMatcher& operator=(const MaskMatcher&) = delete;
+
+  size_t size() const { return masks_.size(); }
+  const std::string& mask(size_t i) const { return masks_[i]; }
+
+  // Does `line` match mask i? Throws InvalidMaskError for a wildcard mask with
+  // an invalid character set.
+  bool MatchLine(std::string_view line, size_t i, MatchSettings settings);
+
+  // Tests every line against the masks [0, limit) in list order. `lines` must
+  // lie in memory in order, each after the previous one, with no line in
+  // between (as the source reader hands them out). With FirstMatch the testing
+  // of a line stops at its first match, so a later invalid mask is not reached.
+  void MatchLines(std::span<const std::string_view> lines, size_t limit, MatchPolicy policy,
+                  MatchSettings settings, LineMatches& out);
+
+ private:
+  struct ModeForms;
+  ModeForms& Forms(MatchSettings settings);
+  void MatchSubstrings(std::span<const std::string_view> lines, size_t limit, MatchPolicy policy,
+                       ModeForms& forms, LineMatches& out);
+  void MatchWildcards(std::span<const std::string_view> lines, size_t limit, MatchPolicy policy,
+                      ModeForms& forms, LineMatches& out);
+
+  std::vector<std::string> masks_;
+  std::unique_ptr<ModeForms> forms_[4];  // by (useSubstring, unicodeMode)
+  std::unique_ptr<WildcardText> text_;
+  std::vector<uint32_t> scratch_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,340 @@
+#include "engine/run_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "lineops/errors.h"
+#include "support/fake_host.h"
+#include "support/temp_dir.h"
+
+namespace quillon {
+namespace {
+
+using testing::Exists;
+using testing::FakeHost;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+class RunDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.source = dir.File("source.txt");
+    host.GenerateNames();
+  }
+  void Source(const std::string& bytes) { WriteFile(host.source, bytes); }
+  std::string Target(int k) const { return ReadFile(host.NameOf(k)); }
+  bool HasTarget(int k) const { return Exists(host.NameOf(k)); }
+  PassOutcome Run(SplitMethod method) { return RunDriver(host, state, method); }
+
+  TempDir dir;
+  FakeHost host;
+  ProgramState state;
+};
+
+std::string Lines(int count, const std::string& text) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += text + "\r\n";
+  return all;
+}
+
+TEST_F(RunDriverTest, MasksSplitRoutesByMethod) {
+  Source("apple and pear\nbread\r\nplum jam\rpear tart");
+  host.masks = "apple\r\npear\r\nplum\r\n";
+
+  Run(SplitMethod::MasksMany);
+  EXPECT_EQ(Target(1), "apple and pear\r\n");
+  EXPECT_EQ(Target(2), "apple and pear\r\npear tart\r\n");
+  EXPECT_EQ(Target(3), "plum jam\r\n");
+  EXPECT_EQ(Target(0), "bread\r\n");
+  EXPECT_FALSE(HasTarget(4));
+
+  for (int k = 0; k <= 3; ++k) std::filesystem::remove(host.NameOf(k));
+  Run(SplitMethod::MasksSingle);
+  EXPECT_EQ(Target(1), "apple and pear\r\n");
+  EXPECT_EQ(Target(2), "pear tart\r\n");
+
+  for (int k = 0; k <= 3; ++k) std::filesystem::remove(host.NameOf(k));
+  Run(SplitMethod::BlackAndWhite);
+  EXPECT_EQ(Target(1), "apple and pear\r\nplum jam\r\npear tart\r\n");
+  EXPECT_EQ(Target(0), "bread\r\n");
+  EXPECT_FALSE(HasTarget(2));
+}
+
+TEST_F(RunDriverTest, OnlyTheFirst255MasksCountExceptForBlackAndWhite) {
+  std::string masks;
+  for (int i = 1; i <= 300; ++i) masks.append("m").append(std::to_string(i)).append("#\n");
+  host.masks = masks;
+  Source("x m255# x\nx m256# x\nx m300# x\n");
+
+  Run(SplitMethod::MasksMany);
+  EXPECT_EQ(Target(255), "x m255# x\r\n");
+  EXPECT_EQ(Target(0), "x m256# x\r\nx m300# x\r\n");
+  EXPECT_FALSE(HasTarget(256));
+
+  std::filesystem::remove(host.NameOf(0));
+  std::filesystem::remove(host.NameOf(255));
+  Run(SplitMethod::MasksSingle);
+  EXPECT_EQ(Target(0), "x m256# x\r\nx m300# x\r\n");
+
+  std::filesystem::remove(host.NameOf(0));
+  Run(SplitMethod::BlackAndWhite);
+  EXPECT_EQ(Target(1), "x m255# x\r\nx m256# x\r\nx m300# x\r\n");
+  EXPECT_FALSE(HasTarget(0));
+}
+
+TEST_F(RunDriverTest, EmptyMaskListSendsEverythingToTargetZero) {
+  Source("a\nb\n");
+  for (SplitMethod method :
+       {SplitMethod::MasksMany, SplitMethod::MasksSingle, SplitMethod::BlackAndWhite}) {
+    std::filesystem::remove(host.NameOf(0));
+    Run(method);
+    EXPECT_EQ(Target(0), "a\r\nb\r\n");
+    EXPECT_FALSE(HasTarget(1));
+  }
+}
+
+TEST_F(RunDriverTest, BlocksCarryBufferSizePlusOneLinesAndTheRestAtTheEnd) {
+  std::string source;
+  for (int i = 0; i < 25000; ++i) source += "x\n";
+  Source(source);
+  host.masks = "x";
+  std::vector<size_t> linesBeforeWrite;
+  host.onTargetName = [&](int k) {
+    if (k == 1) linesBeforeWrite.push_back(ReadFile(host.NameOf(1)).size() / 3);
+  };
+  Run(SplitMethod::BlackAndWhite);
+  EXPECT_EQ(linesBeforeWrite, (std::vector<size_t>{0, 10001, 20002}));
+  EXPECT_EQ(Target(1), Lines(25000, "x"));
+}
+
+TEST_F(RunDriverTest, BufferSizeOneWritesPairsAndASingleLineAtTheEnd) {
+  host.bufferSize = 1;
+  host.masks = "x";
+  Source("x1\nx2\nx3\n");
+  std::vector<size_t> sizesBeforeWrite;
+  host.onTargetName = [&](int) { sizesBeforeWrite.push_back(ReadFile(host.NameOf(1)).size()); };
+  Run(SplitMethod::BlackAndWhite);
+  EXPECT_EQ(sizesBeforeWrite, (std::vector<size_t>{0, 8}));
+  EXPECT_EQ(Target(1), "x1\r\nx2\r\nx3\r\n");
+}
+
+TEST_F(RunDriverTest, FinalFlushGoesInTargetOrderThenTargetZero) {
+  host.masks = "a\nb\nc\n";
+  Source("c\nzzz\nb\n");
+  Run(SplitMethod::MasksMany);
+  EXPECT_EQ(host.nameReads, (std::vector<int>{2, 3, 0}));
+}
+
+TEST_F(RunDriverTest, SecondPassAppendsAfterTheFirst) {
+  host.masks = "";
+  Source("one\n\ntwo");
+  Run(SplitMethod::MasksMany);
+  Run(SplitMethod::MasksMany);
+  EXPECT_EQ(Target(0), "one\r\n\r\ntwo\r\none\r\n\r\ntwo\r\n");
+}
+
+TEST_F(RunDriverTest, CompletionLogAndInputs) {
+  Source("a\nb\nc\n");
+  const PassOutcome outcome = Run(SplitMethod::MasksMany);
+  EXPECT_EQ(outcome.lines, 3);
+  EXPECT_EQ(host.completions, (std::vector<std::string>{"Job is done :)\r\n3 records processed"}));
+  EXPECT_TRUE(host.inputsDisabledAtCompletion);
+  EXPECT_EQ(host.inputsEnabled, (std::vector<bool>{false, true}));
+  EXPECT_EQ(host.finalCounter, 3);
+  EXPECT_EQ(host.log, (std::vector<std::string>{
+                          "Start processing: " + host.source + " [method=1]",
+                          "Complete processing: " + host.source + " [total records processed=3]"}));
+}
+
+TEST_F(RunDriverTest, MissingSourceOrFolderShowsTheProblemAndNothingElse) {
+  for (const std::string& path : {std::string(), dir.File("none.txt"), dir.path().string()}) {
+    FakeHost fresh;
+    fresh.source = path;
+    RunDriver(fresh, state, SplitMethod::Random);
+    EXPECT_EQ(fresh.problems,
+              (std::vector<std::string>{
+                  "There is a problem with chosen file, please choose another one."}));
+    EXPECT_TRUE(fresh.log.empty());
+    EXPECT_TRUE(fresh.inputsEnabled.empty());
+    EXPECT_TRUE(fresh.completions.empty());
+  }
+}
+
+TEST_F(RunDriverTest, EmptySourceWritesNothing) {
+  Source("");
+  Run(SplitMethod::Random);
+  EXPECT_EQ(host.completions.at(0), "Job is done :)\r\n0 records processed");
+  EXPECT_EQ(host.finalCounter, 0);
+  EXPECT_TRUE(host.nameReads.empty());
+}
+
+TEST_F(RunDriverTest, RandomSplitFollowsMt19937SeededWithZero) {
+  // The first outputs of the reference MT19937 from seed 0 are 2357136044,
+  // 2546248239, 3071714933: targets 140, 151 and 183.
+  Source("first\nsecond\nthird\n");
+  Run(SplitMethod::Random);
+  EXPECT_EQ(Target(140), "first\r\n");
+  EXPECT_EQ(Target(151), "second\r\n");
+  EXPECT_EQ(Target(183), "third\r\n");
+
+  // The sequence goes on in the next run of the same program.
+  std::mt19937 expected(0);
+  for (int i = 0; i < 3; ++i) expected();
+  const int next = static_cast<int>(expected() >> 24);
+  Source("again\n");
+  Run(SplitMethod::Random);
+  EXPECT_NE(Target(next).find("again\r\n"), std::string::npos);
+}
+
+TEST_F(RunDriverTest, RandomSplitSpreadsOverTargets0To255) {
+  std::string source;
+  for (int i = 0; i < 100000; ++i) source += "l\n";
+  Source(source);
+  Run(SplitMethod::Random);
+  size_t total = 0;
+  for (int k = 0; k < 256; ++k) {
+    const size_t lines = Target(k).size() / 3;
+    EXPECT_GT(lines, 250u) << k;
+    EXPECT_LT(lines, 540u) << k;
+    total += lines;
+  }
+  EXPECT_EQ(total, 100000u);
+  EXPECT_FALSE(HasTarget(256));
+}
+
+TEST_F(RunDriverTest, PrepareRoutesPartOrWholeLine) {
+  Source("http://example.com/dir/page.html\nno-slash\n");
+  Run(SplitMethod::Prepare);
+  EXPECT_EQ(Target(1), "http://example.com\r\n");
+  EXPECT_EQ(Target(0), "no-slash\r\n");
+}
+
+TEST_F(RunDriverTest, Md5WritesOneDigestPerLineToTargetOne) {
+  Source("abc\n\n");
+  Run(SplitMethod::Md5);
+  EXPECT_EQ(Target(1),
+            "900150983cd24fb0d6963f7d28e17f72\r\nd41d8cd98f00b204e9800998ecf8427e\r\n");
+  EXPECT_FALSE(HasTarget(0));
+}
+
+TEST_F(RunDriverTest, BadBufferTextStopsBeforeReading) {
+  Source("a\n");
+  host.bufferText = "12x";
+  try {
+    Run(SplitMethod::Random);
+    FAIL() << "no error";
+  } catch (const CommandError& error) {
+    EXPECT_STREQ(error.what(), "\"12x\" is an invalid integer");
+  }
+  EXPECT_TRUE(host.nameReads.empty());
+  EXPECT_EQ(host.log.size(), 1u);
+  EXPECT_EQ(host.inputsEnabled, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(state.passRunning);
+}
+
+TEST_F(RunDriverTest, BadPrepareSettingStopsBeforeReading) {
+  Source("a/b\n");
+  host.prepareSetting = "/x010";
+  EXPECT_THROW(Run(SplitMethod::Prepare), CommandError);
+  EXPECT_TRUE(host.nameReads.empty());
+}
+
+TEST_F(RunDriverTest, InvalidWildcardMaskStopsAtTheFirstLineThatReachesIt) {
+  host.useSubstring = false;
+  host.masks = "a*\n[z-a]\n";
+  host.bufferSize = 1;
+  Source("a1\na2\na3\nb\na4\n");
+  try {
+    Run(SplitMethod::MasksSingle);
+    FAIL() << "no error";
+  } catch (const CommandError& error) {
+    EXPECT_STREQ(error.what(), "The char set in mask \"[z-a]\" is not valid!");
+  }
+  // a1 and a2 went out in a block before line b reached the bad mask; a3 stays buffered.
+  EXPECT_EQ(Target(1), "a1\r\na2\r\n");
+  EXPECT_EQ(host.log.size(), 1u);
+  EXPECT_TRUE(host.completions.empty());
+  EXPECT_TRUE(host.currentlyEnabled);
+}
+
+TEST_F(RunDriverTest, FailedWritesAreReportedAndThePassGoesOn) {
+  Source("a\nb\nc\n");
+  host.masks = "a\nb\nc\n";
+  host.names[1] = dir.File("missing-folder/one.txt");
+  host.names[2] = "";
+  host.names.resize(3);  // no name for target 3
+  const PassOutcome outcome = Run(SplitMethod::MasksMany);
+  EXPECT_EQ(outcome.lines, 3);
+  EXPECT_EQ(outcome.failures.LostLines(), 3);
+  ASSERT_EQ(outcome.failures.targets.size(), 3u);
+  EXPECT_EQ(outcome.failures.targets[0].path, dir.File("missing-folder/one.txt"));
+  EXPECT_EQ(outcome.failures.targets[1].index, 2);
+  EXPECT_EQ(outcome.failures.targets[2].index, 3);
+  EXPECT_EQ(host.completions.size(), 1u);
+  EXPECT_FALSE(host.completionFailures.at(0).empty());
+  EXPECT_NE(outcome.failures.Describe().find("3 lines could not be written"), std::string::npos);
+}
+
+TEST_F(RunDriverTest, RefusesToWriteIntoItsOwnSource) {
+  Source("a\nb\n");
+  host.names[0] = host.source;
+  EXPECT_THROW(Run(SplitMethod::MasksMany), CommandError);
+  EXPECT_EQ(ReadFile(host.source), "a\nb\n");
+  EXPECT_TRUE(host.log.empty());
+
+  // A name edited to the source during the pass is refused at the write.
+  host.GenerateNames();
+  host.bufferSize = 1;
+  host.onEvents = [](FakeHost& h) { h.names[0] = h.source; };
+  host.feedbackInterval = 1;
+  const PassOutcome outcome = Run(SplitMethod::MasksMany);
+  EXPECT_EQ(ReadFile(host.source), "a\nb\n");
+  EXPECT_EQ(outcome.failures.LostLines(), 2);
+}
+
+TEST_F(RunDriverTest, FeedbackStepShowsMultiplesOfTheInterval) {
+  std::string source;
+  for (int i = 0; i < 250; ++i) source += "l\n";
+  Source(source);
+  host.feedbackInterval = 1;
+  Run(SplitMethod::Random);
+  EXPECT_EQ(host.counters.size(), 250u);
+  EXPECT_EQ(host.speeds.size(), 5u);  // every 50 lines
+  EXPECT_EQ(host.finalCounter, 250);
+
+  host = FakeHost{};
+  SetUp();
+  Source(source);
+  host.feedbackInterval = 100;
+  Run(SplitMethod::Random);
+  EXPECT_EQ(host.counters, (std::vector<int64_t>{100, 200}));
+  EXPECT_TRUE(host.speeds.empty());
+}
+
+TEST_F(RunDriverTest, ChangesDuringThePassApplyFromTheNextLine) {
+  std::string source;
+  for (int i = 0; i < 300; ++i) source += "xa\n";
+  Source(source);
+  host.masks = "*a*";
+  host.bufferSize = 1000;
+  host.onEvents = [](FakeHost& h) {
+    if (h.eventRuns == 1) h.useSubstring = false;  // at line 100
+    if (h.eventRuns == 2) {                        // at line 200
+      h.names[1] = h.source + ".renamed";
+      h.feedbackInterval = 7;
+    }
+  };
+  const std::string firstName = host.NameOf(1);
+  Run(SplitMethod::MasksMany);
+  EXPECT_EQ(Target(0), Lines(100, "xa"));
+  // Lines 101 to 300 matched as wildcards, and were written at the end under the new name.
+  EXPECT_EQ(ReadFile(host.source + ".renamed"), Lines(200, "xa"));
+  EXPECT_FALSE(Exists(firstName));
+  EXPECT_EQ(host.counters.at(2), 203);  // next multiple of 7 after 200
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,118 @@
+#include "engine/source_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <system_error>
+
+#include "support/temp_dir.h"
+
+namespace quillon {
+namespace {
+
+using testing::TempDir;
+using testing::WriteFile;
+
+std::vector<std::string> ReadAll(const std::string& path, size_t blockSize) {
+  SourceReader reader(path, blockSize);
+  std::vector<std::string> all;
+  std::vector<std::string_view> lines;
+  while (reader.Next(lines)) {
+    for (size_t i = 1; i < lines.size(); ++i) {
+      // Lines of one run lie in order in one piece of memory.
+      EXPECT_GE(lines[i].data(), lines[i - 1].data() + lines[i - 1].size());
+    }
+    all.insert(all.end(), lines.begin(), lines.end());
+  }
+  reader.Close();
+  return all;
+}
+
+// The reading rule spelled out byte by byte.
+std::vector<std::string> ReferenceLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == 26) break;
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      open = false;
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(line);
+  return lines;
+}
+
+struct ReadingCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST(SourceReaderTest, FollowsTheReadingRules) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<ReadingCase> cases = {
+      {"empty file", "", {}},
+      {"CR LF ended", "a\r\nb\r\n", {"a", "b"}},
+      {"no final line end", "a\r\nb", {"a", "b"}},
+      {"two empty lines", "\r\n\r\n", {"", ""}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+      {"lone CR", "a\rb", {"a", "b"}},
+      {"lone LF", "a\nb\n", {"a", "b"}},
+      {"CR at the very end", "a\r", {"a"}},
+      {"byte 26 mid line", "1\n2\n3\n4\nfi\x1Ave\nsix\n", {"1", "2", "3", "4", "fi"}},
+      {"byte 26 at line start", "a\n\x1A" "b\n", {"a"}},
+      {"byte 26 first", "\x1A" "abc", {}},
+      {"byte-order mark stays", bom + "x\n", {bom + "x"}},
+      {"NUL and high bytes", std::string("a\0b\xFF\n", 5), {std::string("a\0b\xFF", 4)}},
+      {"only a line end", "\n", {""}},
+  };
+  TempDir dir;
+  for (const ReadingCase& c : cases) {
+    const std::string path = dir.File("source.txt");
+    WriteFile(path, c.bytes);
+    for (const size_t block : {size_t{1}, size_t{2}, size_t{3}, SourceReader::kDefaultBlockSize}) {
+      EXPECT_EQ(ReadAll(path, block), c.lines) << c.name << ", block " << block;
+    }
+  }
+}
+
+TEST(SourceReaderTest, AgreesWithByteByByteSplitterOnRandomBytes) {
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', 0, '\xFF', 26};
+  std::mt19937 random(1);
+  TempDir dir;
+  const std::string path = dir.File("random.txt");
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(random() % 200, ' ');
+    const bool withEnd = round % 3 == 0;
+    for (char& c : bytes) {
+      c = alphabet[random() % (withEnd ? sizeof alphabet : sizeof alphabet - 1)];
+    }
+    WriteFile(path, bytes);
+    const size_t block = 1 + random() % 70;
+    ASSERT_EQ(ReadAll(path, block), ReferenceLines(bytes)) << "round " << round;
+  }
+}
+
+TEST(SourceReaderTest, LongLineLargerThanTheBlock) {
+  TempDir dir;
+  const std::string path = dir.File("long.txt");
+  const std::string longLine(100000, 'x');
+  WriteFile(path, "a\n" + longLine + "\r\nb");
+  EXPECT_EQ(ReadAll(path, 64), (std::vector<std::string>{"a", longLine, "b"}));
+}
+
+TEST(SourceReaderTest, MissingFileThrows) {
+  TempDir dir;
+  EXPECT_THROW(SourceReader(dir.File("none.txt")), std::system_error);
+}
+
+}  // namespace
+}  // namespace quillon
