@@ -1,0 +1,90 @@
+#include "cli/cli_main.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "cli/cli_host.h"
+#include "cli/cli_options.h"
+#include "engine/default_masks.h"
+#include "lineops/errors.h"
+#include "lineops/line_hash.h"
+#include "lineops/text_lines.h"
+#include "report/statistics_run.h"
+
+namespace quillon::cli {
+
+namespace {
+
+struct InputError {
+  std::string message;
+};
+
+std::string ReadWholeFile(const std::string& path, const char* what) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  if (file) content << file.rdbuf();
+  if (!file || file.bad()) {
+    throw InputError{std::string("Cannot read the ") + what + " file \"" + path + "\"."};
+  }
+  return content.str();
+}
+
+std::string DefaultMaskText() {
+  std::string text;
+  for (const std::string_view mask : kDefaultMasks) {
+    text.append(mask);
+    text.append("\r\n");
+  }
+  return text;
+}
+
+std::vector<std::string> GeneratedNames(const std::string& source) {
+  std::vector<std::string> names;
+  for (int k = 0; k <= kMaxMasks; ++k) names.push_back(source + "." + std::to_string(k) + ".txt");
+  return names;
+}
+
+}  // namespace
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+           bool stderrIsTerminal) {
+  Options options;
+  try {
+    options = ParseOptions(argc, argv);
+  } catch (const UsageError& error) {
+    err << "quillon-cli: " << error.message << "\n\n" << UsageText();
+    return 2;
+  }
+  if (options.help) {
+    out << UsageText();
+    return 0;
+  }
+
+  try {
+    const std::string maskText =
+        options.masksFile ? ReadWholeFile(*options.masksFile, "mask") : DefaultMaskText();
+    std::vector<std::string> names = options.namesFile
+                                         ? SplitTextLines(ReadWholeFile(*options.namesFile, "names"))
+                                         : GeneratedNames(options.source);
+
+    ProgramState state;
+    if (options.method == SplitMethod::SaltedHash && !options.statistics) {
+      state.hashHalfLength = HashHalfLengthFromAnswer(options.length);
+    }
+    CliHost host(options, maskText, std::move(names), out, err,
+                 options.progress && stderrIsTerminal);
+    if (options.statistics) {
+      StatisticsRun(host, state, options.method);
+    } else {
+      RunDriver(host, state, options.method);
+    }
+    return host.exitCode();
+  } catch (const InputError& error) {
+    err << error.message << '\n';
+  } catch (const std::exception& error) {
+    err << error.what() << '\n';
+  }
+  return 1;
+}
+
+}  // namespace quillon::cli

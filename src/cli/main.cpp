@@ -1,0 +1,10 @@
+#include <unistd.h>
+
+#include <iostream>
+
+#include "cli/cli_main.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  return quillon::cli::RunCli(argc - 1, argv + 1, std::cout, std::cerr, ::isatty(2) != 0);
+}

@@ -1,0 +1,150 @@
+#include "cli/cli_main.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "support/temp_dir.h"
+
+namespace quillon {
+namespace {
+
+using testing::Exists;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+struct CliResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CliResult Cli(std::vector<std::string> args) {
+  std::vector<const char*> argv;
+  for (const auto& arg : args) argv.push_back(arg.c_str());
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = cli::RunCli(static_cast<int>(argv.size()), argv.data(), out, err, false);
+  return {status, out.str(), err.str()};
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    source = dir.File("urls.txt");
+    WriteFile(source, "http://a.com/x\nhttp://b.net/y\nhttp://c.zz/\n");
+  }
+  TempDir dir;
+  std::string source;
+};
+
+TEST_F(CliTest, SplitPrintsTheCompletionTextAndWritesGeneratedNames) {
+  const CliResult result = Cli({"many", source});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "Job is done :)\n3 records processed\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ReadFile(source + ".1.txt"), "http://a.com/x\r\n");
+  EXPECT_EQ(ReadFile(source + ".2.txt"), "http://b.net/y\r\n");
+  EXPECT_EQ(ReadFile(source + ".0.txt"), "http://c.zz/\r\n");
+}
+
+TEST_F(CliTest, MaskAndNameFilesFollowTheMemoLineRule) {
+  WriteFile(dir.File("masks.txt"), "B.NET\r\n*.com/*\r\n");
+  WriteFile(dir.File("names.txt"), dir.File("zero") + "\r" + dir.File("one") + "\n" +
+                                       dir.File("two") + "\r\n");
+  const CliResult result = Cli({"single", "--wildcard", "--masks", dir.File("masks.txt"),
+                                "--names", dir.File("names.txt"), source});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadFile(dir.File("two")), "http://a.com/x\r\n");
+  EXPECT_EQ(ReadFile(dir.File("zero")), "http://b.net/y\r\nhttp://c.zz/\r\n");
+  EXPECT_FALSE(Exists(dir.File("one")));
+
+  WriteFile(dir.File("empty.txt"), "");
+  Cli({"blackwhite", "--masks", dir.File("empty.txt"), "--names", dir.File("names.txt"), source});
+  EXPECT_EQ(ReadFile(dir.File("zero")),
+            "http://b.net/y\r\nhttp://c.zz/\r\nhttp://a.com/x\r\nhttp://b.net/y\r\nhttp://c.zz/\r\n");
+}
+
+TEST_F(CliTest, FailuresGoToStandardErrorWithTheirStatus) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"random", dir.File("none.txt")},
+       1,
+       "There is a problem with chosen file, please choose another one.\n"},
+      {{"stata-many", dir.File("none.txt")},
+       1,
+       "There is a problem with the chosen file, please choose another one.\n"},
+      {{"random", "--buffer", "1e3", source}, 1, "\"1e3\" is an invalid integer\n"},
+      {{"qlhash", "--length", "abc", source}, 1, "\"abc\" is an invalid integer\n"},
+      {{"qlhash", "--length", "", source}, 1, "\"\" is an invalid integer\n"},
+      {{"prepare", "--rule", "/x010", source}, 1, "\"x\" is an invalid integer\n"},
+      {{"many", "--wildcard", "--masks", source, source}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const CliResult result = Cli(c.args);
+    EXPECT_EQ(result.status, c.status) << c.args[0] << " " << result.err;
+    EXPECT_EQ(result.err, c.err) << c.args[0];
+    if (c.status != 0) {
+      EXPECT_EQ(result.out, "");
+    }
+  }
+  EXPECT_FALSE(Exists(source + ".1.txt") && ReadFile(source + ".1.txt").empty());
+}
+
+TEST_F(CliTest, BadUsageExitsTwoWithTheUsage) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"nonsense", "x"}, {"many"}, {"many", "--buffer", "0", "x"},
+        {"many", "--bogus", "x"}, {"many", "a", "b"}, {"many", "x", "--masks"}}) {
+    const CliResult result = Cli(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("Usage: quillon-cli COMMAND [OPTIONS] SOURCE"), std::string::npos);
+  }
+  const CliResult help = Cli({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("stata-blackwhite"), std::string::npos);
+}
+
+TEST_F(CliTest, OptionValueMayStartWithADash) {
+  WriteFile(source, "a-b-c\n");
+  const CliResult result = Cli({"prepare", "--rule", "-1010", source});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadFile(source + ".1.txt"), "a\r\n");
+}
+
+TEST_F(CliTest, LostLinesMakeTheStatusNonZero) {
+  WriteFile(dir.File("names.txt"), dir.File("no-folder/zero.txt") + "\n");
+  const CliResult result = Cli({"blackwhite", "--names", dir.File("names.txt"), source});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.out, "Job is done :)\n3 records processed\n");
+  EXPECT_NE(result.err.find("lines could not be written"), std::string::npos);
+  EXPECT_NE(result.err.find("target 1 (no file name in the list): 2 lines"), std::string::npos);
+}
+
+TEST_F(CliTest, RealExecutableRunsAStatisticsPass) {
+  const std::string command = std::string(QUILLON_CLI_PATH) + " stata-blackwhite '" + source + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char chunk[256];
+  while (size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, got);
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(out, "Job is done :)\n3 records processed\n");
+  const std::string report = ReadFile(source + ".stata.method3.txt");
+  EXPECT_EQ(report.rfind("Number:0\tLines:1\tBytes:12\tMask: -\r\n"
+                         "Number:1\tLines:2\tBytes:28\tMask:[.com/]\r\n",
+                         0),
+            0u)
+      << report;
+}
+
+}  // namespace
+}  // namespace quillon
