@@ -25,6 +25,8 @@ void SetMemoLines(QPlainTextEdit& memo, const std::vector<std::string>& lines) {
     if (i > 0) text += '\n';
     text += lines[i];
   }
+  // A final line break adds no line, so an empty last line needs one more.
+  if (!lines.empty() && lines.back().empty()) text += '\n';
   memo.setPlainText(QString::fromStdString(text));
 }
 
