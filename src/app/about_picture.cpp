@@ -85,7 +85,8 @@ void PaintQuill(QPainter& p) {
   };
 
   QPainterPath vane(shaft(0.22));
-  for (double t = 0.22; t <= 1.0001; t += 0.01) vane.lineTo(shaft(t) + normal(t) * vaneWidth(t, 30));
+  for (double t = 0.22; t <= 1.0001; t += 0.01)
+    vane.lineTo(shaft(t) + normal(t) * vaneWidth(t, 30));
   for (double t = 1.0; t >= 0.2199; t -= 0.01) vane.lineTo(shaft(t) - normal(t) * vaneWidth(t, 19));
   vane.closeSubpath();
   QLinearGradient feather(kNib, tip);

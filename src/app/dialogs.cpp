@@ -10,7 +10,9 @@ namespace {
 const QString kTitle = QStringLiteral("Quillon");
 
 // Messages keep CR LF between their lines; a label wants plain line feeds.
-QString ForDisplay(QString text) { return text.replace(QLatin1String("\r\n"), QLatin1String("\n")); }
+QString ForDisplay(QString text) {
+  return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
 
 }  // namespace
 

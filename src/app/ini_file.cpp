@@ -19,7 +19,9 @@ std::string Fold(std::string_view text) {
   return folded;
 }
 
-bool SameName(std::string_view a, std::string_view b) { return Fold(a) == Fold(b); }
+bool SameName(std::string_view a, std::string_view b) {
+  return Fold(a) == Fold(b);
+}
 
 std::string StripQuotes(std::string value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -145,7 +147,9 @@ void IniFile::EraseSection(std::string_view section) {
   });
 }
 
-bool IniFile::HasSection(std::string_view section) const { return FindSection(section) != nullptr; }
+bool IniFile::HasSection(std::string_view section) const {
+  return FindSection(section) != nullptr;
+}
 
 const IniFile::Section* IniFile::FindSection(std::string_view name) const {
   for (const Section& section : sections_) {

@@ -9,8 +9,8 @@
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   TForm1 form({
-      .iniPath = quillon::IniPathForExecutable(
-          QCoreApplication::applicationFilePath().toStdString()),
+      .iniPath =
+          quillon::IniPathForExecutable(QCoreApplication::applicationFilePath().toStdString()),
       .logPath = quillon::AppLog::DefaultPath(),
       .dialogs = nullptr,
       .endProcess = {},

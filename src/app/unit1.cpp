@@ -63,7 +63,9 @@ TForm1::TForm1(Environment environment)
 
 TForm1::~TForm1() = default;
 
-void TForm1::FormCreate() { MaxMasks = quillon::kMaxMasks; }
+void TForm1::FormCreate() {
+  MaxMasks = quillon::kMaxMasks;
+}
 
 void TForm1::FormShow() {
   activateWindow();
@@ -147,9 +149,13 @@ void TForm1::UpdateMaskCount() {
   Label2->setPalette(palette);
 }
 
-void TForm1::Memo1Change() { UpdateMaskCount(); }
+void TForm1::Memo1Change() {
+  UpdateMaskCount();
+}
 
-void TForm1::Memo1KeyDown() { UpdateMaskCount(); }
+void TForm1::Memo1KeyDown() {
+  UpdateMaskCount();
+}
 
 void TForm1::MenuItem6Click() {
   if (FormAbout->isVisible()) {
@@ -161,12 +167,24 @@ void TForm1::MenuItem6Click() {
   }
 }
 
-void TForm1::MenuItem4Click() { RunPass(SplitMethod::MasksMany); }
-void TForm1::MenuItem8Click() { RunPass(SplitMethod::MasksSingle); }
-void TForm1::MenuItem9Click() { RunPass(SplitMethod::BlackAndWhite); }
-void TForm1::MenuItem5Click() { RunPass(SplitMethod::Random); }
-void TForm1::MenuItem18Click() { RunPass(SplitMethod::Prepare); }
-void TForm1::MenuItem20Click() { RunPass(SplitMethod::Md5); }
+void TForm1::MenuItem4Click() {
+  RunPass(SplitMethod::MasksMany);
+}
+void TForm1::MenuItem8Click() {
+  RunPass(SplitMethod::MasksSingle);
+}
+void TForm1::MenuItem9Click() {
+  RunPass(SplitMethod::BlackAndWhite);
+}
+void TForm1::MenuItem5Click() {
+  RunPass(SplitMethod::Random);
+}
+void TForm1::MenuItem18Click() {
+  RunPass(SplitMethod::Prepare);
+}
+void TForm1::MenuItem20Click() {
+  RunPass(SplitMethod::Md5);
+}
 
 void TForm1::MenuItem21Click() {
   if (Program.passRunning) return;
@@ -182,14 +200,24 @@ void TForm1::MenuItem21Click() {
   });
 }
 
-void TForm1::MenuItem10Click() { RunStatistics(SplitMethod::MasksMany); }
-void TForm1::MenuItem11Click() { RunStatistics(SplitMethod::MasksSingle); }
-void TForm1::MenuItem12Click() { RunStatistics(SplitMethod::BlackAndWhite); }
+void TForm1::MenuItem10Click() {
+  RunStatistics(SplitMethod::MasksMany);
+}
+void TForm1::MenuItem11Click() {
+  RunStatistics(SplitMethod::MasksSingle);
+}
+void TForm1::MenuItem12Click() {
+  RunStatistics(SplitMethod::BlackAndWhite);
+}
 
 // The toggles' check marks flip on their own (checkable actions); the handlers
 // mirror them into the flags the matcher reads.
-void TForm1::MenuItem19Click() { UnicodeMode = MenuItem19->isChecked(); }
-void TForm1::MenuItem16Click() { UseSubstring = MenuItem16->isChecked(); }
+void TForm1::MenuItem19Click() {
+  UnicodeMode = MenuItem19->isChecked();
+}
+void TForm1::MenuItem16Click() {
+  UseSubstring = MenuItem16->isChecked();
+}
 void TForm1::MenuItem23Click() {}  // the log reads the check mark at every line
 
 void TForm1::MenuItem3Click() {
@@ -226,6 +254,10 @@ void TForm1::ApplyWindowState(const quillon::WindowState& state) {
   resize(state.width, state.height);
 }
 
-void TForm1::RestoreWindowState() { ApplyWindowState(IniPropStorage1.Restore(CurrentWindowState())); }
+void TForm1::RestoreWindowState() {
+  ApplyWindowState(IniPropStorage1.Restore(CurrentWindowState()));
+}
 
-void TForm1::SaveWindowState() { IniPropStorage1.Save(CurrentWindowState()); }
+void TForm1::SaveWindowState() {
+  IniPropStorage1.Save(CurrentWindowState());
+}

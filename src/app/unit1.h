@@ -43,7 +43,7 @@ class TForm1 : public QMainWindow {
   struct Environment {
     std::string iniPath;
     std::string logPath;
-    quillon::Dialogs* dialogs = nullptr;   // not owned; nullptr selects the real dialogs
+    quillon::Dialogs* dialogs = nullptr;  // not owned; nullptr selects the real dialogs
     std::function<void(int)> endProcess;  // ends the process at once; empty selects _Exit
   };
 

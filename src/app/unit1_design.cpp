@@ -38,9 +38,12 @@ const char* const kDefaultMasks =
 // every caption fits the room its design leaves before the next control.
 QFont CompactFont(QFont font) {
   const std::pair<const char*, int> captions[] = {
-      {"Source File", 62},           {"Buffer Size (lines)", 91},
-      {"String Prepare Settings", 125}, {"Feedback Intensity (lines)", 134},
-      {"Processed: ", 70},           {"Average Speed (lines/second):", 162},
+      {"Source File", 62},
+      {"Buffer Size (lines)", 91},
+      {"String Prepare Settings", 125},
+      {"Feedback Intensity (lines)", 134},
+      {"Processed: ", 70},
+      {"Average Speed (lines/second):", 162},
   };
   constexpr double kSmallest = 6.0;
   for (;;) {
@@ -136,18 +139,19 @@ void TForm1::CreateControls() {
 
   Label3 = MakeLabel(area, "Label3", QStringLiteral("Processed: "), {8, 358}, 0, kLB);
   LabelCurrentLine = MakeLabel(area, "LabelCurrentLine", QStringLiteral("0"), {80, 358}, 110, kLB);
-  Label6 =
-      MakeLabel(area, "Label6", QStringLiteral("Average Speed (lines/second):"), {200, 358}, 0, kRB);
+  Label6 = MakeLabel(area, "Label6", QStringLiteral("Average Speed (lines/second):"), {200, 358}, 0,
+                     kRB);
   Label7 = MakeLabel(area, "Label7", QStringLiteral("0") + QString(10, u' '), {364, 358}, 100, kRB);
 
-  Edit1->setToolTip(QStringLiteral("Choose the file with strings that \nyou would like to process"));
+  Edit1->setToolTip(
+      QStringLiteral("Choose the file with strings that \nyou would like to process"));
   Button1->setToolTip(QStringLiteral(
       "Press this button to choose Source File with\nFile Open Dialog provided by Operating "
       "System\n\nNote: Pressing this button will regenerate the\nList of File Names where results "
       "will be saved"));
   LabelCurrentLine->setToolTip(QStringLiteral("Counter for processed number of lines"));
-  Edit2->setToolTip(
-      QStringLiteral("Write data to file only after entered \nnumber of lines is collected in buffer"));
+  Edit2->setToolTip(QStringLiteral(
+      "Write data to file only after entered \nnumber of lines is collected in buffer"));
   Memo1->setToolTip(QStringLiteral(
       "List of Masks or Sub-strings\nNote that mask should normally inlcude *-symbol\nWhile "
       "sub-strings may contain any characters\nProcessing Masks is normally slower."));
@@ -156,8 +160,9 @@ void TForm1::CreateControls() {
       "Sub-String\nYou can enter your own custom file names.\n\nNote, the list will be "
       "automatically regenerated\nevery time you choose different Source File using\nthe button "
       "\"...\""));
-  SpinEdit1->setToolTip(QStringLiteral(
-      "Update statistics of the interface only after \nentered number of lines has been processed"));
+  SpinEdit1->setToolTip(
+      QStringLiteral("Update statistics of the interface only after \nentered number of lines has "
+                     "been processed"));
   Edit3->setToolTip(QStringLiteral(
       "/ - character to search for\n3 - counter of occurances \n0 - search from (0-start/1-end)\n1 "
       "- return data (0-before character/1-after )\n0 - include symbol (0-not/1-include)"));
@@ -203,8 +208,8 @@ void TForm1::CreateMenu() {
       {&TForm1::MenuItem15, "MenuItem15", "-", {}, nullptr, -1},
       {&TForm1::MenuItem10, "MenuItem10", "Split by Masks - Many (stata)", Qt::SHIFT | Qt::Key_F2,
        &TForm1::MenuItem10Click, -1},
-      {&TForm1::MenuItem11, "MenuItem11", "Split by Masks - Single (stata)",
-       Qt::SHIFT | Qt::Key_F3, &TForm1::MenuItem11Click, -1},
+      {&TForm1::MenuItem11, "MenuItem11", "Split by Masks - Single (stata)", Qt::SHIFT | Qt::Key_F3,
+       &TForm1::MenuItem11Click, -1},
       {&TForm1::MenuItem12, "MenuItem12", "Split by Black and White (stata)",
        Qt::SHIFT | Qt::Key_F4, &TForm1::MenuItem12Click, -1},
       {&TForm1::MenuItem25, "MenuItem25", "-", {}, nullptr, -1},

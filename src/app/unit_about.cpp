@@ -60,7 +60,9 @@ TFormAbout::TFormAbout(QWidget* parent)
   connect(ButtonOK, &QPushButton::clicked, this, &TFormAbout::ButtonOKClick);
 }
 
-void TFormAbout::ButtonOKClick() { hide(); }
+void TFormAbout::ButtonOKClick() {
+  hide();
+}
 
 void TFormAbout::showEvent(QShowEvent* event) {
   FormShow();

@@ -14,21 +14,37 @@
 
 namespace quillon {
 
-std::string WindowHost::SourcePath() { return form_.Edit1->text().toStdString(); }
+std::string WindowHost::SourcePath() {
+  return form_.Edit1->text().toStdString();
+}
 
-std::string WindowHost::MaskText() { return MemoText(*form_.Memo1); }
+std::string WindowHost::MaskText() {
+  return MemoText(*form_.Memo1);
+}
 
-std::string WindowHost::BufferSizeText() { return form_.Edit2->text().toStdString(); }
+std::string WindowHost::BufferSizeText() {
+  return form_.Edit2->text().toStdString();
+}
 
-std::string WindowHost::PrepareSetting() { return form_.Edit3->text().toStdString(); }
+std::string WindowHost::PrepareSetting() {
+  return form_.Edit3->text().toStdString();
+}
 
-int32_t WindowHost::BufferSize() { return form_.Edit2->value(); }
+int32_t WindowHost::BufferSize() {
+  return form_.Edit2->value();
+}
 
-int32_t WindowHost::FeedbackInterval() { return form_.SpinEdit1->value(); }
+int32_t WindowHost::FeedbackInterval() {
+  return form_.SpinEdit1->value();
+}
 
-bool WindowHost::UseSubstring() { return form_.UseSubstring; }
+bool WindowHost::UseSubstring() {
+  return form_.UseSubstring;
+}
 
-bool WindowHost::UnicodeMode() { return form_.UnicodeMode; }
+bool WindowHost::UnicodeMode() {
+  return form_.UnicodeMode;
+}
 
 std::optional<std::string> WindowHost::TargetName(int k) {
   std::vector<std::string> lines = MemoLines(*form_.MemoFileNames);
@@ -50,7 +66,9 @@ void WindowHost::ShowCompletion(const std::string& text, const WriteFailures& fa
   dialogs_.ShowMessage(QString::fromStdString(message));
 }
 
-void WindowHost::SetInputsEnabled(bool enabled) { form_.SetInputsEnabled(enabled); }
+void WindowHost::SetInputsEnabled(bool enabled) {
+  form_.SetInputsEnabled(enabled);
+}
 
 void WindowHost::ShowCounter(int64_t lines, bool final) {
   if (!eventsJustRan_ && !final) return;

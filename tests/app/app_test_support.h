@@ -60,9 +60,9 @@ struct WindowFixture {
   std::string IniPath() const { return Path(QStringLiteral("quillon.ini")).toStdString(); }
 
   TForm1& Open() {
-    form = std::make_unique<TForm1>(TForm1::Environment{
-        IniPath(), Path(QStringLiteral("quillon.log")).toStdString(), &dialogs,
-        [this](int code) { exitCodes.push_back(code); }});
+    form = std::make_unique<TForm1>(
+        TForm1::Environment{IniPath(), Path(QStringLiteral("quillon.log")).toStdString(), &dialogs,
+                            [this](int code) { exitCodes.push_back(code); }});
     return *form;
   }
   // Closes the window the way the window manager does and opens a new one on

@@ -1,9 +1,10 @@
 // The ini reader and writer on their own: reading rules, in-place writing,
 // section removal and the exact text written.
+#include "app/ini_file.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/ini_file.h"
 #include "app/window_state.h"
 
 using quillon::IniFile;
@@ -24,15 +25,14 @@ class IniFileTest : public QObject {
     QTest::newRow("section and key in another case")
         << plain << QByteArray("SETTINGS") << QByteArray("edit3_text") << QByteArray("/3010");
     QTest::newRow("blanks and control characters around line, key and value")
-        << QByteArray("  \t[Settings]\x01\n \tKey \t=\t  v a l \x02 \n")
-        << QByteArray("Settings") << QByteArray("Key") << QByteArray("v a l");
-    QTest::newRow("double quotes stripped")
-        << QByteArray("[S]\nK=\"abc\"\n") << QByteArray("S") << QByteArray("K") << QByteArray("abc");
+        << QByteArray("  \t[Settings]\x01\n \tKey \t=\t  v a l \x02 \n") << QByteArray("Settings")
+        << QByteArray("Key") << QByteArray("v a l");
+    QTest::newRow("double quotes stripped") << QByteArray("[S]\nK=\"abc\"\n") << QByteArray("S")
+                                            << QByteArray("K") << QByteArray("abc");
     QTest::newRow("single quotes stripped")
         << QByteArray("[S]\nK='a b'\n") << QByteArray("S") << QByteArray("K") << QByteArray("a b");
-    QTest::newRow("mixed quotes kept")
-        << QByteArray("[S]\nK=\"abc'\n") << QByteArray("S") << QByteArray("K")
-        << QByteArray("\"abc'");
+    QTest::newRow("mixed quotes kept") << QByteArray("[S]\nK=\"abc'\n") << QByteArray("S")
+                                       << QByteArray("K") << QByteArray("\"abc'");
     QTest::newRow("a lone quote kept")
         << QByteArray("[S]\nK=\"\n") << QByteArray("S") << QByteArray("K") << QByteArray("\"");
     QTest::newRow("empty quoted value")
@@ -41,12 +41,10 @@ class IniFileTest : public QObject {
         << QByteArray("[S]\nK=a=b\n") << QByteArray("S") << QByteArray("K") << QByteArray("a=b");
     QTest::newRow("lone CR line ends")
         << QByteArray("[S]\rA=1\rB=2\r") << QByteArray("S") << QByteArray("B") << QByteArray("2");
-    QTest::newRow("comment is not a key")
-        << QByteArray("[S]\n;K=1\n") << QByteArray("S") << QByteArray(";K")
-        << QByteArray("<missing>");
-    QTest::newRow("key of another section")
-        << QByteArray("[A]\nK=1\n[B]\nX=2\n") << QByteArray("B") << QByteArray("K")
-        << QByteArray("<missing>");
+    QTest::newRow("comment is not a key") << QByteArray("[S]\n;K=1\n") << QByteArray("S")
+                                          << QByteArray(";K") << QByteArray("<missing>");
+    QTest::newRow("key of another section") << QByteArray("[A]\nK=1\n[B]\nX=2\n") << QByteArray("B")
+                                            << QByteArray("K") << QByteArray("<missing>");
     QTest::newRow("first of two equal keys")
         << QByteArray("[S]\nK=1\nk=2\n") << QByteArray("S") << QByteArray("K") << QByteArray("1");
   }
@@ -73,21 +71,20 @@ class IniFileTest : public QObject {
     ini.WriteString("Settings", "Edit1_Text", "new");
     ini.WriteString("Settings", "Form1_Width", "407");
     ini.WriteString("Fresh", "Count", "1");
-    QCOMPARE(QByteArray::fromStdString(ini.Text()),
-             QByteArray("; written by hand\r\n"
-                        "\r\n"
-                        "[Other]\r\n"
-                        "Colour=blue\r\n"
-                        "\r\n"
-                        "[settings]\r\n"
-                        "; keep me\r\n"
-                        "EDIT1_TEXT=new\r\n"
-                        "Quoted=\"q\"\r\n"
-                        "a line without equals\r\n"
-                        "Form1_Width=407\r\n"
-                        "\r\n"
-                        "[Fresh]\r\n"
-                        "Count=1\r\n"));
+    QCOMPARE(QByteArray::fromStdString(ini.Text()), QByteArray("; written by hand\r\n"
+                                                               "\r\n"
+                                                               "[Other]\r\n"
+                                                               "Colour=blue\r\n"
+                                                               "\r\n"
+                                                               "[settings]\r\n"
+                                                               "; keep me\r\n"
+                                                               "EDIT1_TEXT=new\r\n"
+                                                               "Quoted=\"q\"\r\n"
+                                                               "a line without equals\r\n"
+                                                               "Form1_Width=407\r\n"
+                                                               "\r\n"
+                                                               "[Fresh]\r\n"
+                                                               "Count=1\r\n"));
   }
 
   void EraseSectionTakesItsContinuations() {
@@ -128,9 +125,12 @@ class IniFileTest : public QObject {
   void IniPathReplacesTheExtension_data() {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no extension") << "/opt/q/quillon" << "/opt/q/quillon.ini";
-    QTest::newRow("extension") << "/opt/q/quillon.bin" << "/opt/q/quillon.ini";
-    QTest::newRow("dot in the folder only") << "/opt/q.d/quillon" << "/opt/q.d/quillon.ini";
+    QTest::newRow("no extension") << "/opt/q/quillon"
+                                  << "/opt/q/quillon.ini";
+    QTest::newRow("extension") << "/opt/q/quillon.bin"
+                               << "/opt/q/quillon.ini";
+    QTest::newRow("dot in the folder only") << "/opt/q.d/quillon"
+                                            << "/opt/q.d/quillon.ini";
   }
   void IniPathReplacesTheExtension() {
     QFETCH(QString, executable);

@@ -106,12 +106,12 @@ class WindowStateTest : public QObject {
     QTest::addColumn<int>("spinEdit1");
     QTest::addColumn<bool>("menuItem16");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("feedback 0 moves to 1") << QByteArray("SpinEdit1_Value=0") << 1 << true
-                                           << QSize(407, 400);
+    QTest::newRow("feedback 0 moves to 1")
+        << QByteArray("SpinEdit1_Value=0") << 1 << true << QSize(407, 400);
     QTest::newRow("feedback above the range moves to 100000")
         << QByteArray("SpinEdit1_Value=250000") << 100000 << true << QSize(407, 400);
-    QTest::newRow("a word unchecks") << QByteArray("MenuItem16_Checked=yes") << 100 << false
-                                     << QSize(407, 400);
+    QTest::newRow("a word unchecks")
+        << QByteArray("MenuItem16_Checked=yes") << 100 << false << QSize(407, 400);
     QTest::newRow("a word as feedback reads 0, moved to 1")
         << QByteArray("SpinEdit1_Value=many") << 1 << true << QSize(407, 400);
     QTest::newRow("other letter case, blanks and quotes")
@@ -135,8 +135,9 @@ class WindowStateTest : public QObject {
   void HandEditedLists_data() {
     QTest::addColumn<QByteArray>("section");
     QTest::addColumn<QStringList>("masks");
-    QTest::newRow("count larger than items") << QByteArray(
-        "[Settings.Memo1_Lines]\nCount=4\nItem0=a\nItem2=c\n") << QStringList{"a", "", "c", ""};
+    QTest::newRow("count larger than items")
+        << QByteArray("[Settings.Memo1_Lines]\nCount=4\nItem0=a\nItem2=c\n")
+        << QStringList{"a", "", "c", ""};
     QTest::newRow("other letter case")
         << QByteArray("[settings.MEMO1_LINES]\ncount=2\nITEM0=x\nitem1=y\n")
         << QStringList{"x", "y"};
@@ -169,8 +170,9 @@ class WindowStateTest : public QObject {
     form.Edit1->setText(QStringLiteral("/new"));
     form.close();
     const QByteArray text = ReadAll(fixture.Path("quillon.ini"));
-    QVERIFY(text.startsWith("; my notes\r\n\r\n[Tools]\r\nEditor=vi\r\n\r\n[Settings]\r\n"
-                            "; about the path\r\nEdit1_Text=/new\r\n"));
+    QVERIFY(
+        text.startsWith("; my notes\r\n\r\n[Tools]\r\nEditor=vi\r\n\r\n[Settings]\r\n"
+                        "; about the path\r\nEdit1_Text=/new\r\n"));
     QVERIFY(text.endsWith("\r\n\r\n[Settings.Memo1_Lines]\r\nCount=1\r\nItem0=m\r\n"));
     QVERIFY(!text.contains("Extra"));
   }
@@ -205,8 +207,8 @@ class WindowStateTest : public QObject {
     QTemporaryDir dir;
     FakeDialogs dialogs;
     const QString iniPath = dir.filePath(QStringLiteral("gone/quillon.ini"));
-    TForm1 form({iniPath.toStdString(), dir.filePath("quillon.log").toStdString(), &dialogs,
-                 [](int) {}});
+    TForm1 form(
+        {iniPath.toStdString(), dir.filePath("quillon.log").toStdString(), &dialogs, [](int) {}});
     form.close();
     QVERIFY(!QFileInfo::exists(iniPath));
     QVERIFY(dialogs.errors.isEmpty());

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Smoke test of the real quillon executable on a virtual X server.
+#
+# Runs a copy of the executable from a temporary folder, so that its state file
+# and log land there. First start: the window must be mapped and drawn; a close
+# request (as a window manager sends for the close box) must end the process
+# with exit code 0 and write the state file. Second start: the exit command F10
+# must end it with exit code 1 and write the state file too. Third start: a
+# close request during a pass (reading a slowly fed pipe) must stop the pass
+# without writing its buffers and end with exit code 0.
+#
+# usage: smoke_xvfb.sh QUILLON_EXECUTABLE X11_WINDOW_TOOL
+# KEEP_SCREENSHOT=FILE.ppm keeps the screenshot of the first start.
+set -euo pipefail
+
+if [ "${1:-}" != "--inside" ]; then
+  for tool in xvfb-run xwininfo xauth; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIP: $tool is not installed"
+      exit 77
+    fi
+  done
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" bash "$(readlink -f "$0")" --inside "$@"
+fi
+shift
+app=$1
+window_tool=$2
+
+work=$(mktemp -d)
+pid=""
+writer=""
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+  if [ -n "$writer" ]; then kill "$writer" 2>/dev/null || true; fi
+  if [ -n "${KEEP_SCREENSHOT:-}" ] && [ -f "$work/screen.ppm" ]; then
+    cp "$work/screen.ppm" "$KEEP_SCREENSHOT"
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$app" "$work/quillon"
+export QT_QPA_PLATFORM=xcb
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+start_and_wait_mapped() {
+  "$work/quillon" >"$work/stdout.txt" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 100); do
+    if xwininfo -name Quillon 2>/dev/null | grep -q 'Map State: IsViewable'; then
+      sleep 0.5  # let the first paint finish
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "quillon ended before its window was mapped: $(cat "$work/stdout.txt")"
+    sleep 0.1
+  done
+  fail "the window was not mapped within 10 seconds"
+}
+
+# Waits for the process to end and sets exit_code.
+exit_code=""
+wait_exit() {
+  for _ in $(seq 1 100); do
+    if ! kill -0 "$pid" 2>/dev/null || grep -q "^$pid .*) Z" "/proc/$pid/stat" 2>/dev/null; then
+      exit_code=0
+      wait "$pid" || exit_code=$?
+      pid=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "quillon did not end within 10 seconds"
+}
+
+start_and_wait_mapped
+"$window_tool" screenshot "$work/screen.ppm" || fail "the screenshot shows an empty screen"
+"$window_tool" close Quillon || fail "could not send the close request"
+wait_exit
+[ "$exit_code" = 0 ] || fail "closing the window gave exit code $exit_code, expected 0"
+grep -q '^\[Settings\]' "$work/quillon.ini" || fail "closing did not write quillon.ini"
+echo "close: exit code 0, state saved"
+
+rm "$work/quillon.ini"
+start_and_wait_mapped
+"$window_tool" key Quillon F10 || fail "could not send F10"
+wait_exit
+[ "$exit_code" = 1 ] || fail "the exit command gave exit code $exit_code, expected 1"
+grep -q '^\[Settings\]' "$work/quillon.ini" || fail "the exit command did not write quillon.ini"
+echo "exit command: exit code 1, state saved"
+
+# A pass reading a pipe that is fed slowly, so that it is still running when
+# the close request arrives.
+mkfifo "$work/source.txt"
+printf '[Settings]\r\nEdit1_Text=%s\r\nSpinEdit1_Value=1\r\n\r\n[Settings.MemoFileNames_Lines]\r\nCount=2\r\nItem0=%s\r\nItem1=%s\r\n' \
+  "$work/source.txt" "$work/out.0.txt" "$work/out.1.txt" >"$work/quillon.ini"
+start_and_wait_mapped
+"$window_tool" key Quillon F3 ctrl || fail "could not send Ctrl+F3"  # the log on
+"$window_tool" key Quillon F2 || fail "could not send F2"
+(for _ in $(seq 1 400); do printf 'line\r\n'; sleep 0.05; done) >"$work/source.txt" 2>/dev/null &
+writer=$!
+sleep 1.5
+kill -0 "$pid" 2>/dev/null || fail "quillon ended during the pass"
+"$window_tool" close Quillon || fail "could not send the close request"
+wait_exit
+[ "$exit_code" = 0 ] || fail "closing during a pass gave exit code $exit_code, expected 0"
+grep -q 'Start processing: ' "$work/quillon.log" || fail "the pass did not start"
+! grep -q 'Complete processing: ' "$work/quillon.log" || fail "the pass was not stopped"
+[ ! -e "$work/out.0.txt" ] || fail "a stopped pass wrote its buffers"
+echo "close during a pass: exit code 0, nothing written"
