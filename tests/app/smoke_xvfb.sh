@@ -2,12 +2,13 @@
 # Smoke test of the real quillon executable on a virtual X server.
 #
 # Runs a copy of the executable from a temporary folder, so that its state file
-# and log land there. First start: the window must be mapped and drawn; a close
-# request (as a window manager sends for the close box) must end the process
-# with exit code 0 and write the state file. Second start: the exit command F10
-# must end it with exit code 1 and write the state file too. Third start: a
-# close request during a pass (reading a slowly fed pipe) must stop the pass
-# without writing its buffers and end with exit code 0.
+# and log land there. First start: the window must be mapped and drawn, F1 must
+# show and hide the about box, and a close request (as a window manager sends
+# for the close box) must end the process with exit code 0 and write the state
+# file. Second start: the exit command F10 must end it with exit code 1 and
+# write the state file too. Third start: a close request during a pass (reading
+# a slowly fed pipe) must stop the pass without writing its buffers and end
+# with exit code 0.
 #
 # usage: smoke_xvfb.sh QUILLON_EXECUTABLE X11_WINDOW_TOOL
 # KEEP_SCREENSHOT=FILE.ppm keeps the screenshot of the first start.
@@ -60,6 +61,19 @@ start_and_wait_mapped() {
   fail "the window was not mapped within 10 seconds"
 }
 
+# Waits until the window titled $1 is viewable (or, with $2 = gone, no longer is).
+wait_window() {
+  for _ in $(seq 1 50); do
+    if xwininfo -name "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+      [ "${2:-}" != gone ] && return 0
+    else
+      [ "${2:-}" = gone ] && return 0
+    fi
+    sleep 0.1
+  done
+  fail "the window \"$1\" did not become ${2:-viewable} within 5 seconds"
+}
+
 # Waits for the process to end and sets exit_code.
 exit_code=""
 wait_exit() {
@@ -77,6 +91,13 @@ wait_exit() {
 
 start_and_wait_mapped
 "$window_tool" screenshot "$work/screen.ppm" || fail "the screenshot shows an empty screen"
+"$window_tool" key Quillon F1 || fail "could not send F1"
+wait_window About
+xwininfo -name About | grep -q 'Width: 378' || fail "the about box is not 378 wide"
+xwininfo -name About | grep -q 'Height: 280' || fail "the about box is not 280 high"
+"$window_tool" key About F1 || fail "could not send F1 to the about box"
+wait_window About gone
+echo "about box: F1 shows it 378 x 280, F1 hides it"
 "$window_tool" close Quillon || fail "could not send the close request"
 wait_exit
 [ "$exit_code" = 0 ] || fail "closing the window gave exit code $exit_code, expected 0"
