@@ -16,7 +16,6 @@
 #include "app/unit_about.h"
 #include "app/window_host.h"
 #include "lineops/line_hash.h"
-#include "lineops/text_lines.h"
 #include "report/app_log.h"
 #include "report/statistics_run.h"
 
@@ -61,7 +60,11 @@ TForm1::TForm1(Environment environment)
   FormAbout->addAction(MenuItem6);  // F1 hides the box while it has the focus too
 }
 
-TForm1::~TForm1() = default;
+// A window torn down without being closed first still keeps its state; after
+// a close or the exit command the store has saved already and does nothing.
+TForm1::~TForm1() {
+  SaveWindowState();
+}
 
 void TForm1::FormCreate() {
   MaxMasks = quillon::kMaxMasks;
