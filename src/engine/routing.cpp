@@ -78,7 +78,8 @@ class HashRouter final : public LineSink {
  public:
   HashRouter(OutputBuffers& buffers, int32_t halfLength) : buffers_(buffers), hasher_(halfLength) {}
   void Take(size_t, std::string_view line) override {
-    hasher_.AppendHash(line, buffers_.Open(1));
+    ByteBuffer& buffer = buffers_.Open(1);
+    buffer.Commit(hasher_.WriteHash(line, buffer.Reserve(LineHasher::kMaxHashDigits)));
     buffers_.Commit(1);
   }
 

@@ -95,6 +95,7 @@ PassOutcome RunDriver(PassHost& host, ProgramState& state, SplitMethod method) {
   host.ShowCounter(outcome.lines, true);
 
   for (const int k : flushOrder) buffers.FlushBuffer(k, 0);
+  buffers.Finish();
 
   host.LogMessage("Complete processing: " + host.SourcePath() +
                   " [total records processed=" + std::to_string(outcome.lines) + "]");

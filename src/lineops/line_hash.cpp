@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "lineops/errors.h"
 #include "lineops/integer_text.h"
@@ -97,16 +98,23 @@ LineHasher::LineHasher(int32_t halfLength)
     : digitsPerDigest_(
           halfLength <= 0 ? 0 : static_cast<size_t>(std::min(halfLength, kMaxHalfLength))) {}
 
-void LineHasher::AppendHash(std::string_view line, std::string& out) const {
+size_t LineHasher::WriteHash(std::string_view line, char* out) const {
+  // WriteHex always writes all 32 digits, so work in a scratch area of two digests.
   std::array<char, 2 * kDigestDigits> text;
   WriteHex(FinishMd5(FreshContext(), line), text.data());
   if (digitsPerDigest_ == 0) {
-    out.append(text.data(), kDigestDigits);
-    return;
+    std::memcpy(out, text.data(), kDigestDigits);
+    return kDigestDigits;
   }
   // The salted digits start right after the kept digits of the line's own digest.
   WriteHex(FinishMd5(SaltedContext(), line), text.data() + digitsPerDigest_);
-  out.append(text.data(), 2 * digitsPerDigest_);
+  std::memcpy(out, text.data(), 2 * digitsPerDigest_);
+  return 2 * digitsPerDigest_;
+}
+
+void LineHasher::AppendHash(std::string_view line, std::string& out) const {
+  char text[kMaxHashDigits];
+  out.append(text, WriteHash(line, text));
 }
 
 size_t LineHasher::HashLength() const {

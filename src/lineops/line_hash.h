@@ -30,6 +30,9 @@ class LineHasher {
   // first L digits of the line's digest followed by the first L digits of the digest of
   // kHashSalt + line.
   void AppendHash(std::string_view line, std::string& out) const;
+  // The same hash text written to out, which has room for kMaxHashDigits; returns its length.
+  size_t WriteHash(std::string_view line, char* out) const;
+  static constexpr size_t kMaxHashDigits = 64;
 
   // Digits appended per line: 32 for the plain digest, else twice the half length.
   size_t HashLength() const;

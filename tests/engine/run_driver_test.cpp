@@ -96,29 +96,40 @@ TEST_F(RunDriverTest, EmptyMaskListSendsEverythingToTargetZero) {
   }
 }
 
+// Two targets that share one file show where each block begins and ends.
 TEST_F(RunDriverTest, BlocksCarryBufferSizePlusOneLinesAndTheRestAtTheEnd) {
   std::string source;
-  for (int i = 0; i < 25000; ++i) source += "x\n";
+  for (int i = 0; i < 25000; ++i) source += "a\nb\n";
   Source(source);
-  host.masks = "x";
-  std::vector<size_t> linesBeforeWrite;
-  host.onTargetName = [&](int k) {
-    if (k == 1) linesBeforeWrite.push_back(ReadFile(host.NameOf(1)).size() / 3);
-  };
-  Run(SplitMethod::BlackAndWhite);
-  EXPECT_EQ(linesBeforeWrite, (std::vector<size_t>{0, 10001, 20002}));
-  EXPECT_EQ(Target(1), Lines(25000, "x"));
+  host.masks = "a\nb\n";
+  host.names[2] = host.names[1];
+  Run(SplitMethod::MasksSingle);
+  EXPECT_EQ(Target(1), Lines(10001, "a") + Lines(10001, "b") + Lines(10001, "a") +
+                           Lines(10001, "b") + Lines(4998, "a") + Lines(4998, "b"));
 }
 
 TEST_F(RunDriverTest, BufferSizeOneWritesPairsAndASingleLineAtTheEnd) {
   host.bufferSize = 1;
-  host.masks = "x";
-  Source("x1\nx2\nx3\n");
-  std::vector<size_t> sizesBeforeWrite;
-  host.onTargetName = [&](int) { sizesBeforeWrite.push_back(ReadFile(host.NameOf(1)).size()); };
-  Run(SplitMethod::BlackAndWhite);
-  EXPECT_EQ(sizesBeforeWrite, (std::vector<size_t>{0, 8}));
-  EXPECT_EQ(Target(1), "x1\r\nx2\r\nx3\r\n");
+  host.masks = "a\nb\n";
+  host.names[2] = host.names[1];
+  Source("a1\nb1\na2\nb2\na3\n");
+  Run(SplitMethod::MasksSingle);
+  EXPECT_EQ(Target(1), "a1\r\na2\r\nb1\r\nb2\r\na3\r\n");
+}
+
+TEST_F(RunDriverTest, BufferSizeChangedDuringThePassAppliesFromTheNextLine) {
+  std::string source;
+  for (int i = 0; i < 10; ++i) source += "a\nb\n";
+  Source(source);
+  host.masks = "a\nb\n";
+  host.names[2] = host.names[1];
+  host.feedbackInterval = 4;
+  host.onEvents = [](FakeHost& h) { h.bufferSize = 1; };  // after line 4: a, b, a, b
+  Run(SplitMethod::MasksSingle);
+  // Each buffer held two lines when the size dropped to 1; the next line makes three.
+  EXPECT_EQ(Target(1), Lines(3, "a") + Lines(3, "b") + Lines(2, "a") + Lines(2, "b") +
+                           Lines(2, "a") + Lines(2, "b") + Lines(2, "a") + Lines(2, "b") +
+                           Lines(1, "a") + Lines(1, "b"));
 }
 
 TEST_F(RunDriverTest, FinalFlushGoesInTargetOrderThenTargetZero) {

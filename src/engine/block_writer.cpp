@@ -1,0 +1,75 @@
+#include "engine/block_writer.h"
+
+namespace quillon {
+
+BlockWriter::BlockWriter(WriteFailures& failures, FileIdentity source)
+    : failures_(failures), source_(source), thread_([this] { Run(); }) {}
+
+BlockWriter::~BlockWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  workReady_.notify_one();
+  thread_.join();  // the thread writes what is queued before it stops
+}
+
+ByteBuffer BlockWriter::Submit(int k, std::optional<std::string> path, ByteBuffer&& bytes,
+                               int64_t lines) {
+  std::unique_lock lock(mutex_);
+  progress_.wait(lock, [this] { return queuedBytes_ < kMaxQueuedBytes; });
+  queuedBytes_ += bytes.size();
+  queue_.push_back(Block{k, std::move(path), std::move(bytes), lines});
+  ByteBuffer spare;
+  if (!spares_.empty()) {
+    spare = std::move(spares_.back());
+    spares_.pop_back();
+  }
+  lock.unlock();
+  workReady_.notify_one();
+  return spare;
+}
+
+void BlockWriter::Finish() {
+  std::unique_lock lock(mutex_);
+  progress_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void BlockWriter::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    workReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, and nothing left to write
+    Block block = std::move(queue_.front());
+    queue_.pop_front();
+    busy_ = true;
+    lock.unlock();
+
+    const size_t size = block.bytes.size();
+    WriteBlock(block);
+    block.bytes.Clear();
+
+    lock.lock();
+    queuedBytes_ -= size;
+    busy_ = false;
+    // Buffers go round between the targets and this queue; keeping them all
+    // keeps their pages, and their number stays bounded by the queue's size.
+    spares_.push_back(std::move(block.bytes));
+    progress_.notify_all();
+  }
+}
+
+void BlockWriter::WriteBlock(Block& block) {
+  if (!block.path || block.path->empty()) {
+    std::lock_guard lock(mutex_);
+    failures_.AddLostLines(block.k, "", block.lines, "");
+    return;
+  }
+  const AppendResult result = AppendTextToFile(*block.path, block.bytes.view(), &source_);
+  if (!result.ok) {
+    std::lock_guard lock(mutex_);
+    failures_.AddLostLines(block.k, *block.path, block.lines, result.error);
+  }
+}
+
+}  // namespace quillon

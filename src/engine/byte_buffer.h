@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace quillon {
+
+// A growable run of bytes in memory of its own, mapped with transparent huge
+// pages where the system allows it. A target's buffer fills and empties again
+// and again during a pass; with 4 KiB pages the first filling of 257 buffers
+// costs tens of thousands of page faults, with huge pages a few hundred.
+class ByteBuffer {
+ public:
+  ByteBuffer() = default;
+  ~ByteBuffer();
+  ByteBuffer(ByteBuffer&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  ByteBuffer& operator=(ByteBuffer&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    return *this;
+  }
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+
+  void Append(const char* bytes, size_t count) {
+    if (size_ + count > capacity_) Grow(size_ + count);
+    std::memcpy(data_ + size_, bytes, count);
+    size_ += count;
+  }
+  void Append(std::string_view bytes) { Append(bytes.data(), bytes.size()); }
+  // Room for `count` more bytes at the end; Commit how many were written.
+  char* Reserve(size_t count) {
+    if (size_ + count > capacity_) Grow(size_ + count);
+    return data_ + size_;
+  }
+  void Commit(size_t count) { size_ += count; }
+  void Clear() { size_ = 0; }
+
+  std::string_view view() const { return {data_, size_}; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  void Grow(size_t needed);
+
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+}  // namespace quillon
