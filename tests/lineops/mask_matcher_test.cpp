@@ -1,0 +1,143 @@
+#include "lineops/mask_matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "lineops/ansi_code_page.h"
+#include "lineops/wildcard.h"
+
+namespace quillon {
+namespace {
+
+// The plain definition: convert the mask unless in Unicode mode, then a byte
+// search or the wildcard test, mask by mask in list order.
+std::vector<uint32_t> Reference(std::string_view line, const std::vector<std::string>& masks,
+                                size_t limit, MatchPolicy policy, MatchSettings settings) {
+  std::vector<uint32_t> matched;
+  for (size_t i = 0; i < std::min(limit, masks.size()); ++i) {
+    const std::string mask = settings.unicodeMode ? masks[i] : Utf8ToAnsi(masks[i]);
+    const bool hit = settings.useSubstring
+                         ? !mask.empty() && line.find(mask) != std::string_view::npos
+                         : MaskMatches(line, mask);
+    if (!hit) continue;
+    matched.push_back(static_cast<uint32_t>(i));
+    if (policy == MatchPolicy::FirstMatch) break;
+  }
+  return matched;
+}
+
+// Lines cut from one piece of text, as the source reader hands them out.
+std::vector<std::string_view> CutLines(const std::string& text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      lines.emplace_back(text.data() + start, i - start);
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  return lines;
+}
+
+std::string RandomPiece(std::mt19937& random, size_t maxLength, bool wildcard) {
+  static const std::vector<std::string> kPieces = {
+      "a", "b", "c", ".", "/", "A", "\xC3\xA9", "\xC3\x89", "\xFC", "\xC3\xBC", "\xE2\x82\xAC", "\x80"};
+  static const std::vector<std::string> kWildPieces = {"*", "?", "[a-c]", "[!a]"};
+  std::string piece;
+  const size_t length = random() % (maxLength + 1);
+  for (size_t i = 0; i < length; ++i) {
+    if (wildcard && random() % 4 == 0) {
+      piece += kWildPieces[random() % kWildPieces.size()];
+    } else {
+      piece += kPieces[random() % kPieces.size()];
+    }
+  }
+  return piece;
+}
+
+TEST(MaskMatcherTest, AgreesWithThePlainDefinitionOnGeneratedLinesAndMasks) {
+  std::mt19937 random(11);
+  const char* kEnds[] = {"\n", "\r\n", "\r"};
+  for (int round = 0; round < 200; ++round) {
+    const bool wildcard = round % 4 == 3;
+    std::vector<std::string> masks;
+    const size_t maskCount = random() % 12;
+    for (size_t i = 0; i < maskCount; ++i) masks.push_back(RandomPiece(random, 3, wildcard));
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += RandomPiece(random, 12, false) + kEnds[random() % 3];
+    const std::vector<std::string_view> lines = CutLines(text);
+
+    MaskMatcher matcher(masks);
+    LineMatches matches;
+    for (const bool unicode : {false, true}) {
+      for (const MatchPolicy policy : {MatchPolicy::AllMatches, MatchPolicy::FirstMatch}) {
+        const MatchSettings settings{!wildcard, unicode};
+        const size_t limit = random() % (maskCount + 2);
+        matcher.MatchLines(lines, limit, policy, settings, matches);
+        ASSERT_EQ(matches.known(), lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+          const auto got = matches.ForLine(i);
+          ASSERT_EQ(std::vector<uint32_t>(got.begin(), got.end()),
+                    Reference(lines[i], masks, limit, policy, settings))
+              << "round " << round << " line " << i << " unicode " << unicode;
+        }
+        // A run that starts part-way, as after a toggle during a pass.
+        const size_t from = lines.size() / 2;
+        matcher.MatchLines(std::span(lines).subspan(from), limit, policy, settings, matches);
+        for (size_t i = from; i < lines.size(); ++i) {
+          const auto got = matches.ForLine(i - from);
+          ASSERT_EQ(std::vector<uint32_t>(got.begin(), got.end()),
+                    Reference(lines[i], masks, limit, policy, settings));
+        }
+      }
+    }
+  }
+}
+
+TEST(MaskMatcherTest, SubstringAndWildcardOnTheSameMasks) {
+  const std::string text = "http://example.com/a\nHTTP://EXAMPLE.COM/A\n.com/\n\n";
+  const std::vector<std::string_view> lines = CutLines(text);
+  MaskMatcher matcher({".com/", "*.com/*", ""});
+  EXPECT_TRUE(matcher.MatchLine(lines[0], 0, {true, false}));
+  EXPECT_FALSE(matcher.MatchLine(lines[1], 0, {true, false}));
+  EXPECT_FALSE(matcher.MatchLine(lines[0], 0, {false, false}));
+  EXPECT_TRUE(matcher.MatchLine(lines[2], 0, {false, false}));
+  EXPECT_TRUE(matcher.MatchLine(lines[1], 1, {false, false}));
+  EXPECT_FALSE(matcher.MatchLine(lines[3], 2, {true, false}));  // empty mask never as substring
+  EXPECT_TRUE(matcher.MatchLine(lines[3], 2, {false, false}));  // but matches an empty line
+}
+
+TEST(MaskMatcherTest, AnsiConversionDecidesWhichEncodingMatches) {
+  const std::string text = "gr\xFC\xDF" "e\ngr\xC3\xBC\xC3\x9F" "e\n";  // Windows-1252, then UTF-8
+  const std::vector<std::string_view> lines = CutLines(text);
+  MaskMatcher matcher({"\xC3\xBC"});  // ü as typed
+  EXPECT_TRUE(matcher.MatchLine(lines[0], 0, {true, false}));
+  EXPECT_FALSE(matcher.MatchLine(lines[1], 0, {true, false}));
+  EXPECT_FALSE(matcher.MatchLine(lines[0], 0, {true, true}));
+  EXPECT_TRUE(matcher.MatchLine(lines[1], 0, {true, true}));
+}
+
+TEST(MaskMatcherTest, InvalidMaskStopsAtTheLineThatReachesIt) {
+  const std::string text = "apple\nbread\napple\n";
+  const std::vector<std::string_view> lines = CutLines(text);
+  MaskMatcher matcher({"a*", "[z-a]"});
+  LineMatches matches;
+  matcher.MatchLines(lines, 2, MatchPolicy::FirstMatch, {false, false}, matches);
+  EXPECT_EQ(matches.known(), 1u);  // "apple" matched the first mask and never reached the second
+  ASSERT_TRUE(matches.error());
+  try {
+    std::rethrow_exception(matches.error());
+  } catch (const InvalidMaskError& error) {
+    EXPECT_STREQ(error.what(), "The char set in mask \"[z-a]\" is not valid!");
+  }
+  matcher.MatchLines(lines, 2, MatchPolicy::AllMatches, {false, false}, matches);
+  EXPECT_EQ(matches.known(), 0u);
+  // As substrings the same texts are plain text.
+  matcher.MatchLines(lines, 2, MatchPolicy::AllMatches, {true, false}, matches);
+  EXPECT_EQ(matches.known(), 3u);
+}
+
+}  // namespace
+}  // namespace quillon
