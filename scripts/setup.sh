@@ -9,9 +9,9 @@ packages=(
   # core libraries
   libssl-dev libvectorscan-dev libutf8proc-dev
   # window
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libx11-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth python3 time
+  libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth x11-utils python3 time
 )
 
 missing=()

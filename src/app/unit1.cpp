@@ -15,6 +15,7 @@
 #include "app/memo_text.h"
 #include "app/unit_about.h"
 #include "app/window_host.h"
+#include "engine/block_writer.h"
 #include "lineops/line_hash.h"
 #include "report/app_log.h"
 #include "report/statistics_run.h"
@@ -26,7 +27,10 @@ namespace {
 // The exit command ends the process at once. _Exit skips static destructors,
 // which would otherwise run while the application object is still alive; the
 // state file and the log are closed after every write, so nothing is lost.
+// Blocks that a running pass has already handed to its writer are finished
+// first, so no target file is left with half a block.
 void EndProcessNow(int code) {
+  quillon::BlockWriter::FinishAll();
   std::fflush(nullptr);
   std::_Exit(code);
 }

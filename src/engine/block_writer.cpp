@@ -2,10 +2,35 @@
 
 namespace quillon {
 
+namespace {
+
+std::mutex& RegistryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::vector<BlockWriter*>& Registry() {
+  static std::vector<BlockWriter*> writers;
+  return writers;
+}
+
+}  // namespace
+
 BlockWriter::BlockWriter(WriteFailures& failures, FileIdentity source)
-    : failures_(failures), source_(source), thread_([this] { Run(); }) {}
+    : failures_(failures), source_(source), thread_([this] { Run(); }) {
+  std::lock_guard lock(RegistryMutex());
+  Registry().push_back(this);
+}
+
+void BlockWriter::FinishAll() {
+  std::lock_guard lock(RegistryMutex());
+  for (BlockWriter* writer : Registry()) writer->Finish();
+}
 
 BlockWriter::~BlockWriter() {
+  {
+    std::lock_guard lock(RegistryMutex());
+    std::erase(Registry(), this);
+  }
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;

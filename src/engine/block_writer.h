@@ -32,6 +32,9 @@ class BlockWriter {
 
   // Waits until every queued block has been written.
   void Finish();
+  // Finish() for every writer of the process: before the process ends at once
+  // (the exit command during a pass), so that no block is left half written.
+  static void FinishAll();
 
  private:
   struct Block {

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Quillon and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh
+
+# The engine and its libraries must build without Qt: configure them once
+# more with the window switched off, so a Qt include there breaks the build.
+cmake -S . -B build-noapp -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_APP=OFF \
+  -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF >/dev/null
+ninja -C build-noapp quillon-cli
+
+ctest --test-dir build --output-on-failure -j2
