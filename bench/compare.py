@@ -59,7 +59,10 @@ def main():
     parser.add_argument("commands", nargs="*", default=DEFAULT, metavar="COMMAND")
     parser.add_argument("--size", default="1G", help="sample size for make-urls.py")
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--work", default="/tmp/quillon-bench", help="folder for sample and outputs")
+    parser.add_argument("--work", default="/tmp/quillon-bench", help="folder for the sample")
+    parser.add_argument("--out", default="/dev/shm/quillon-bench-out" if Path("/dev/shm").is_dir()
+                        else "/tmp/quillon-bench/out",
+                        help="folder for the outputs (tmpfs keeps disk write-back out of the figures)")
     parser.add_argument("--cli", default=str(ROOT / "build" / "src" / "cli" / "quillon-cli"))
     parser.add_argument("--shared", default=str(SHARED_BENCH), help="folder of make-urls.py")
     args = parser.parse_args()
@@ -76,7 +79,7 @@ def main():
     with open(sample, "rb") as f:
         lines = sum(chunk.count(b"\n") for chunk in iter(lambda: f.read(1 << 24), b""))
 
-    out = work / "out"
+    out = Path(args.out)
     names = work / "names.txt"
     names.write_text("".join(f"{out}/t.{k}.txt\n" for k in range(257)))
     fields = {"masks30": str(shared / "default-masks.txt"),
@@ -85,7 +88,7 @@ def main():
     def clean():
         shutil.rmtree(out, ignore_errors=True)
         out.mkdir()
-        for report in work.glob("*.stata.method*.txt"):
+        for report in sample.parent.glob(sample.name + ".stata.method*.txt"):
             report.unlink()
 
     print(f"sample: {sample} ({size / 1e6:.0f} MB, {lines / 1e6:.2f} million lines), "

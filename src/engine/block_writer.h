@@ -46,7 +46,7 @@ class BlockWriter {
   void Run();
   void WriteBlock(Block& block);
 
-  static constexpr size_t kMaxQueuedBytes = size_t{64} << 20;
+  static constexpr size_t kMaxQueuedBytes = size_t{16} << 20;
 
   WriteFailures& failures_;
   FileIdentity source_;

@@ -19,9 +19,11 @@ ByteBuffer::~ByteBuffer() {
 }
 
 void ByteBuffer::Grow(size_t needed) {
-  // Small buffers stay small; from 2 MiB on, whole huge pages.
-  size_t capacity = capacity_ == 0 ? size_t{64} << 10 : capacity_ * 2;
-  while (capacity < needed) capacity *= 2;
+  // Growing moves pages rather than bytes, so steps of half the size are
+  // cheap and keep the unused tail small. From 2 MiB on, whole huge pages.
+  size_t capacity = capacity_ == 0 ? size_t{64} << 10 : capacity_ + capacity_ / 2;
+  if (capacity < needed) capacity = needed;
+  capacity = RoundUp(capacity, size_t{64} << 10);
   if (capacity >= kHugePage) capacity = RoundUp(capacity, kHugePage);
 
   void* memory;

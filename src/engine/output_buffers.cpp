@@ -4,7 +4,23 @@ namespace quillon {
 
 OutputBuffers::OutputBuffers(PassHost& host, const LiveSettings& live, WriteFailures& failures,
                              FileIdentity source)
-    : host_(host), live_(live), buffers_(kTargets), writer_(failures, source) {}
+    : host_(host),
+      live_(live),
+      buffers_(kTargets),
+      stages_(kTargets * kStageBytes),
+      writer_(failures, source) {}
+
+void OutputBuffers::AppendLong(int k, std::string_view text) {
+  ByteBuffer& bytes = buffers_[k].bytes;
+  bytes.Append(text);
+  bytes.Append("\r\n", 2);
+}
+
+void OutputBuffers::Unstage(int k) {
+  Buffer& buffer = buffers_[k];
+  buffer.bytes.Append(Stage(k), buffer.staged);
+  buffer.staged = 0;
+}
 
 void OutputBuffers::FlushBuffer(int k, int64_t limit) {
   if (k < 0 || k >= kTargets) return;
@@ -12,6 +28,7 @@ void OutputBuffers::FlushBuffer(int k, int64_t limit) {
 }
 
 void OutputBuffers::Write(int k) {
+  Unstage(k);
   Buffer& buffer = buffers_[k];
   // The name is read at every write: it may be edited while the pass runs.
   buffer.bytes = writer_.Submit(k, host_.TargetName(k), std::move(buffer.bytes), buffer.lines);

@@ -18,9 +18,15 @@ namespace quillon {
 // One buffer per target 0..256. Each holds its lines as one contiguous byte
 // string, every line followed by CR LF, and is appended to its target file as
 // one block as soon as it holds more lines than the buffer size.
+//
+// Lines reach a target's buffer through a small staging area of its own: with
+// up to 256 targets filled in turn, copying each short line straight into its
+// large buffer misses the cache nearly every time, while filling the large
+// buffer a few kilobytes at a time streams.
 class OutputBuffers {
  public:
   static constexpr int kTargets = 257;
+  static constexpr size_t kStageBytes = 2048;
 
   OutputBuffers(PassHost& host, const LiveSettings& live, WriteFailures& failures,
                 FileIdentity source);
@@ -28,42 +34,41 @@ class OutputBuffers {
   // Adds text as the last line of target k, then FlushBuffer(k, B).
   void Add(int k, std::string_view text) {
     Buffer& buffer = buffers_[k];
-    char* at = buffer.bytes.Reserve(text.size() + 2);
-    std::memcpy(at, text.data(), text.size());
-    at[text.size()] = '\r';
-    at[text.size() + 1] = '\n';
-    buffer.bytes.Commit(text.size() + 2);
-    Counted(k);
-  }
-  // For producers that write a line's text straight into the buffer: append
-  // the text to Open(k), then call Commit(k).
-  ByteBuffer& Open(int k) { return buffers_[k].bytes; }
-  void Commit(int k) {
-    buffers_[k].bytes.Append("\r\n", 2);
-    Counted(k);
+    const size_t size = text.size() + 2;
+    if (buffer.staged + size > kStageBytes) Unstage(k);
+    if (size > kStageBytes) {
+      AppendLong(k, text);
+    } else {
+      char* at = Stage(k) + buffer.staged;
+      std::memcpy(at, text.data(), text.size());
+      at[text.size()] = '\r';
+      at[text.size() + 1] = '\n';
+      buffer.staged += static_cast<uint32_t>(size);
+    }
+    ++buffer.lines;
+    if (buffer.lines > live_.bufferSize) Write(k);
   }
 
   // Writes the buffer of k when it holds more than `limit` lines.
   void FlushBuffer(int k, int64_t limit);
   // Waits until every write so far is in its file.
   void Finish() { writer_.Finish(); }
-  int64_t LinesHeld(int k) const { return buffers_[k].lines; }
 
  private:
-  void Counted(int k) {
-    Buffer& buffer = buffers_[k];
-    ++buffer.lines;
-    if (buffer.lines > live_.bufferSize) Write(k);
-  }
   struct Buffer {
     ByteBuffer bytes;
     int64_t lines = 0;
+    uint32_t staged = 0;  // bytes waiting in the staging area
   };
+  char* Stage(int k) { return stages_.data() + static_cast<size_t>(k) * kStageBytes; }
+  void Unstage(int k);
+  void AppendLong(int k, std::string_view text);
   void Write(int k);
 
   PassHost& host_;
   const LiveSettings& live_;
   std::vector<Buffer> buffers_;
+  std::vector<char> stages_;
   BlockWriter writer_;  // last: it finishes its writes before the buffers go
 };
 

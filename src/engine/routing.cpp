@@ -78,9 +78,8 @@ class HashRouter final : public LineSink {
  public:
   HashRouter(OutputBuffers& buffers, int32_t halfLength) : buffers_(buffers), hasher_(halfLength) {}
   void Take(size_t, std::string_view line) override {
-    ByteBuffer& buffer = buffers_.Open(1);
-    buffer.Commit(hasher_.WriteHash(line, buffer.Reserve(LineHasher::kMaxHashDigits)));
-    buffers_.Commit(1);
+    char hash[LineHasher::kMaxHashDigits];
+    buffers_.Add(1, std::string_view(hash, hasher_.WriteHash(line, hash)));
   }
 
  private:

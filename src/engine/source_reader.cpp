@@ -7,9 +7,9 @@
 #include <system_error>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <algorithm>
+
+#include "engine/line_breaks.h"
 
 namespace quillon {
 
@@ -24,21 +24,11 @@ constexpr char kEndOfInput = 26;
 }  // namespace
 
 const char* FindLineBreak(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i sub = _mm_set1_epi8(kEndOfInput);
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                      _mm_cmpeq_epi8(v, sub));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
+  for (; p < end; p += 64) {
+    const size_t count = std::min<size_t>(64, static_cast<size_t>(end - p));
+    if (const uint64_t bits = LineBreakMask(p, count)) return p + __builtin_ctzll(bits);
   }
-#endif
-  while (p < end && *p != '\r' && *p != '\n' && *p != kEndOfInput) ++p;
-  return p;
+  return end;
 }
 
 SourceReader::SourceReader(const std::string& path, size_t blockSize)
@@ -94,29 +84,32 @@ bool SourceReader::Refill() {
 
 void SourceReader::CutLines(std::vector<std::string_view>& lines) {
   const char* const base = buffer_.get();
-  const char* p = base + begin_;
+  const char* p = base + begin_;  // start of the line being cut
   const char* const end = base + end_;
 
-  // Most files hold LF line ends only; glibc's memchr is the fastest scan for them.
-  const bool lfOnly = std::memchr(p, '\r', end - p) == nullptr &&
-                      std::memchr(p, kEndOfInput, end - p) == nullptr;
-  for (;;) {
-    const char* q = lfOnly ? static_cast<const char*>(std::memchr(p, '\n', end - p))
-                           : FindLineBreak(p, end);
-    if (q == nullptr || q == end) break;
-    if (*q == kEndOfInput) {
-      if (q > p) lines.emplace_back(p, q - p);
-      stopped_ = true;
-      p = end;
-      break;
-    }
-    if (*q == '\r') {
-      if (q + 1 == end && !eof_) break;  // the next block decides whether an LF follows
-      lines.emplace_back(p, q - p);
-      p = (q + 1 < end && q[1] == '\n') ? q + 2 : q + 1;
-    } else {
-      lines.emplace_back(p, q - p);
-      p = q + 1;
+  // Line breaks are found 64 bytes at a time as a bit mask.
+  for (const char* scan = p; scan < end; scan += 64) {
+    const size_t count = std::min<size_t>(64, static_cast<size_t>(end - scan));
+    for (uint64_t bits = LineBreakMask(scan, count); bits != 0; bits &= bits - 1) {
+      const char* q = scan + __builtin_ctzll(bits);
+      if (q < p) continue;  // the LF of a CR LF pair, taken with its CR
+      if (*q == kEndOfInput) {
+        if (q > p) lines.emplace_back(p, q - p);
+        stopped_ = true;
+        begin_ = end_;
+        return;
+      }
+      if (*q == '\r') {
+        if (q + 1 == end && !eof_) {  // the next block decides whether an LF follows
+          begin_ = static_cast<size_t>(p - base);
+          return;
+        }
+        lines.emplace_back(p, q - p);
+        p = (q + 1 < end && q[1] == '\n') ? q + 2 : q + 1;
+      } else {
+        lines.emplace_back(p, q - p);
+        p = q + 1;
+      }
     }
   }
   begin_ = static_cast<size_t>(p - base);
