@@ -9,6 +9,36 @@ namespace quillon {
 
 namespace {
 
+// Below this many lines a run is matched on one thread: handing half of it
+// over costs more than it saves.
+constexpr size_t kSplitLines = 256;
+
+std::vector<std::string> MasksOf(const MaskMatcher& matcher) {
+  std::vector<std::string> masks;
+  for (size_t i = 0; i < matcher.size(); ++i) masks.push_back(matcher.mask(i));
+  return masks;
+}
+
+}  // namespace
+
+MatchedRun::MatchedRun(MaskMatcher& matcher, size_t limit, MatchPolicy policy)
+    : matcher_(matcher), second_(MasksOf(matcher)), limit_(limit), policy_(policy) {}
+
+void MatchedRun::Prepare(std::span<const std::string_view> lines, const LiveSettings& live) {
+  const MatchSettings settings{live.useSubstring, live.unicodeMode};
+  if (lines.size() < kSplitLines) {
+    matcher_.MatchLines(lines, limit_, policy_, settings, matches_);
+    return;
+  }
+  const size_t half = lines.size() / 2;
+  RunBothHalves(
+      helper_, [&] { matcher_.MatchLines(lines.first(half), limit_, policy_, settings, matches_); },
+      [&] { second_.MatchLines(lines.subspan(half), limit_, policy_, settings, later_); });
+  if (matches_.known() == half) matches_.Append(later_);
+}
+
+namespace {
+
 // Method 0: one of the targets 0..255, drawn with the top 8 bits of MT19937.
 class RandomRouter final : public LineSink {
  public:
@@ -73,18 +103,36 @@ class PrepareRouter final : public LineSink {
   PrepareRule rule_;
 };
 
-// Methods 5 and 6: every line becomes its hash, in target 1.
+// Methods 5 and 6: every line becomes its hash, in target 1. The hashes of a
+// run of lines are made before its lines are routed, half on a second thread.
 class HashRouter final : public LineSink {
  public:
-  HashRouter(OutputBuffers& buffers, int32_t halfLength) : buffers_(buffers), hasher_(halfLength) {}
-  void Take(size_t, std::string_view line) override {
-    char hash[LineHasher::kMaxHashDigits];
-    buffers_.Add(1, std::string_view(hash, hasher_.WriteHash(line, hash)));
+  HashRouter(OutputBuffers& buffers, int32_t halfLength)
+      : buffers_(buffers), hasher_(halfLength), length_(hasher_.HashLength()) {}
+  void Prepare(std::span<const std::string_view> lines, const LiveSettings&) override {
+    hashes_.resize(lines.size() * length_);
+    auto hash = [this](std::span<const std::string_view> part, char* out) {
+      for (const std::string_view line : part) out += hasher_.WriteHash(line, out);
+    };
+    if (lines.size() < kSplitLines) {
+      hash(lines, hashes_.data());
+      return;
+    }
+    const size_t half = lines.size() / 2;
+    RunBothHalves(
+        helper_, [&] { hash(lines.first(half), hashes_.data()); },
+        [&] { hash(lines.subspan(half), hashes_.data() + half * length_); });
+  }
+  void Take(size_t index, std::string_view) override {
+    buffers_.Add(1, std::string_view(hashes_.data() + index * length_, length_));
   }
 
  private:
   OutputBuffers& buffers_;
   LineHasher hasher_;
+  size_t length_;
+  std::vector<char> hashes_;
+  HelperThread helper_;
 };
 
 }  // namespace

@@ -36,6 +36,15 @@ class LineMatches {
   size_t known() const { return offsets_.size() - 1; }
   const std::exception_ptr& error() const { return error_; }
 
+  // Adds the answers of the lines that follow the lines of this run, whose
+  // answers must all be known.
+  void Append(const LineMatches& later) {
+    const uint32_t base = offsets_.back();
+    for (size_t i = 1; i < later.offsets_.size(); ++i) offsets_.push_back(base + later.offsets_[i]);
+    masks_.insert(masks_.end(), later.masks_.begin(), later.masks_.end());
+    error_ = later.error_;
+  }
+
  private:
   friend class MaskMatcher;
   void Reset() {
