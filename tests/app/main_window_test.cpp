@@ -356,6 +356,24 @@ class MainWindowTest : public QObject {
                             " [total records processed=4]\r"));
   }
 
+  // Lines that cannot be written are lost without a word: the completion
+  // message stays exactly the same.
+  void UnwritableTargetsLeaveTheCompletionTextAlone() {
+    WindowFixture fixture;
+    TForm1& form = fixture.Open();
+    const QString source = UseSource(fixture, "a\r\nb\r\n");
+    form.MemoFileNames->setPlainText(fixture.Path(QStringLiteral("missing/0.txt")) + u'\n' +
+                                     fixture.Path(QStringLiteral("missing/1.txt")));
+    QVERIFY(QDir(fixture.dir.path()).mkdir(QStringLiteral("source.txt.stata.method3.txt")));
+
+    form.MenuItem9->trigger();   // Split by Black and White: all to 0, a missing folder
+    form.MenuItem12->trigger();  // its statistics: the report path is a folder
+    QCOMPARE(fixture.dialogs.messages, (QStringList{"Job is done :)\r\n2 records processed",
+                                                    "Job is done :)\r\n2 records processed"}));
+    QVERIFY(fixture.dialogs.errors.isEmpty());
+    QVERIFY(!QFile::exists(fixture.Path(QStringLiteral("missing"))));
+  }
+
   void MissingSourceIsReported() {
     WindowFixture fixture;
     TForm1& form = fixture.Open();
