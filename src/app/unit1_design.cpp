@@ -224,6 +224,9 @@ void TForm1::CreateMenu() {
   };
 
   menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+  // The bar takes what the window's height leaves above the design client area,
+  // so the bottom-anchored controls sit at their design places.
+  menuBar()->setFixedHeight(kDesignWindowSize.height() - kDesignClientSize.height());
   MenuItem1 = Named(menuBar()->addMenu(QStringLiteral("Menu")), "MenuItem1");
   MenuItem1->menuAction()->setObjectName(QStringLiteral("MenuItem1"));
   for (const Item& item : items) {

@@ -131,6 +131,10 @@ class MainWindowTest : public QObject {
     const QRect label3 = form.Label3->geometry();
     const QRect label7 = form.Label7->geometry();
     const QRect edit3 = form.Edit3->geometry();
+    QCOMPARE(form.centralWidget()->geometry(), QRect(0, 20, 407, 380));  // below the menu bar
+    QCOMPARE(label3.topLeft(), QPoint(8, 358));
+    QCOMPARE(label7.topLeft(), QPoint(364, 358));
+    QCOMPARE(panel1.size(), QSize(392, 257));
     QCOMPARE(edit1.topLeft(), QPoint(72, 8));
     QCOMPARE(panel1.topLeft(), QPoint(8, 96));
     QVERIFY(form.MemoFileNames->width() <= 2);  // hidden behind the splitter at start
