@@ -81,6 +81,7 @@ QSpinBox* MakeSpinEdit(const char* name, int minimum, int maximum, int value) {
 QPlainTextEdit* MakeMemo(const char* name) {
   QPlainTextEdit* memo = Named(new QPlainTextEdit, name);
   memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo->setTabChangesFocus(true);  // Tab walks the tab order; masks hold no tab typed by accident
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   return memo;

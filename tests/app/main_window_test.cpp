@@ -1,6 +1,7 @@
 // The main window driven through its actions and widgets: the design, the
 // menu, the mask counter, the source dialog, the about box and real passes.
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,6 +125,16 @@ class MainWindowTest : public QObject {
       if (inputs.contains(w) && !order.contains(w)) order << w;
     }
     QCOMPARE(order, inputs);
+    // The Tab key itself walks that order, through the memos too.
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.Edit1->setFocus();
+    const QString masks = form.Memo1->toPlainText();
+    for (QWidget* expected : inputs.mid(1)) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), expected);
+    }
+    QCOMPARE(form.Memo1->toPlainText(), masks);
+    QVERIFY(form.MemoFileNames->toPlainText().isEmpty());
 
     const QRect edit1 = form.Edit1->geometry();
     const QRect button1 = form.Button1->geometry();
