@@ -74,9 +74,11 @@ void TForm1::FormCreate() {
   MaxMasks = quillon::kMaxMasks;
 }
 
+// The window takes the input focus; inside it the focus stays where it was or,
+// at the first showing, goes to the first control of the tab order.
 void TForm1::FormShow() {
   activateWindow();
-  setFocus();
+  if (focusWidget() == nullptr) focusNextChild();
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -159,6 +159,23 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.Edit3->geometry(), edit3);
   }
 
+  // Shown, the window is active and keys go to the first control of the tab
+  // order; showing it again keeps the control that had the focus.
+  void ShownWindowTakesTheFocus() {
+    WindowFixture fixture;
+    TForm1& form = fixture.Open();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), form.Edit1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("/data/a.txt"));
+    QCOMPARE(form.Edit1->text(), QStringLiteral("/data/a.txt"));
+
+    form.Memo1->setFocus();
+    form.hide();
+    form.show();
+    QCOMPARE(form.focusWidget(), form.Memo1);
+  }
+
   void MenuMatchesTheDesign() {
     WindowFixture fixture;
     TForm1& form = fixture.Open();
