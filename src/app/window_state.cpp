@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "lineops/integer_text.h"
 
@@ -21,10 +22,22 @@ std::string ReadText(const IniFile& ini, std::string_view key, const std::string
   return TrimBlanks(ini.ReadString(kStateSection, key, current));
 }
 
+// An optionally signed decimal whole number. One beyond the 32-bit range is
+// still a whole number and goes to the nearer limit; anything else reads as 0.
+int32_t WholeNumberOrZero(std::string_view text) {
+  if (const std::optional<int32_t> value = ParseInt32(text)) return *value;
+  const size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  const std::string_view digits = text.substr(sign);
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return 0;
+  }
+  return text[0] == '-' ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+}
+
 int32_t ReadNumber(const IniFile& ini, std::string_view section, std::string_view key,
                    int32_t current) {
-  const std::string text = TrimBlanks(ini.ReadString(section, key, std::to_string(current)));
-  return ParseInt32(text).value_or(0);
+  return WholeNumberOrZero(TrimBlanks(ini.ReadString(section, key, std::to_string(current))));
 }
 
 bool ReadCheck(const IniFile& ini, std::string_view key, bool current) {

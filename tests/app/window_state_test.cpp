@@ -114,6 +114,17 @@ class WindowStateTest : public QObject {
         << QByteArray("MenuItem16_Checked=yes") << 100 << false << QSize(407, 400);
     QTest::newRow("a word as feedback reads 0, moved to 1")
         << QByteArray("SpinEdit1_Value=many") << 1 << true << QSize(407, 400);
+    QTest::newRow("feedback beyond 32 bits moves to 100000")
+        << QByteArray("SpinEdit1_Value=99999999999") << 100000 << true << QSize(407, 400);
+    QTest::newRow("feedback below -2^31 moves to 1")
+        << QByteArray("SpinEdit1_Value=-99999999999") << 1 << true << QSize(407, 400);
+    QTest::newRow("a plus sign is allowed")
+        << QByteArray("SpinEdit1_Value=+5") << 5 << true << QSize(407, 400);
+    QTest::newRow("hexadecimal is not a whole number")
+        << QByteArray("SpinEdit1_Value=0x10") << 1 << true << QSize(407, 400);
+    QTest::newRow("a fraction is not a whole number")
+        << QByteArray("SpinEdit1_Value=5.0\r\nMenuItem16_Checked=1.0") << 1 << false
+        << QSize(407, 400);
     QTest::newRow("other letter case, blanks and quotes")
         << QByteArray("spinedit1_VALUE = \"250\"\r\nFORM1_width=500\r\nform1_height='300'") << 250
         << true << QSize(500, 300);
