@@ -14,14 +14,21 @@ QString ForDisplay(QString text) {
   return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
+// Plain text always: a path or an answer that looks like markup is shown as typed.
+void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
+  QMessageBox box(icon, kTitle, ForDisplay(text), QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
 }  // namespace
 
 void QtDialogs::ShowMessage(const QString& text) {
-  QMessageBox::information(parent_, kTitle, ForDisplay(text));
+  ShowBox(parent_, QMessageBox::Information, text);
 }
 
 void QtDialogs::ShowError(const QString& text) {
-  QMessageBox::critical(parent_, kTitle, ForDisplay(text));
+  ShowBox(parent_, QMessageBox::Critical, text);
 }
 
 std::optional<QString> QtDialogs::InputQuery(const QString& caption, const QString& prompt,

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -404,6 +405,42 @@ class MainWindowTest : public QObject {
                                                     "Job is done :)\r\n2 records processed"}));
     QVERIFY(fixture.dialogs.errors.isEmpty());
     QVERIFY(!QFile::exists(fixture.Path(QStringLiteral("missing"))));
+  }
+
+  // The real message boxes show their text as plain text, CR LF as a line break.
+  void MessageBoxesShowPlainText_data() {
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("completion") << false << QStringLiteral("Job is done :)\r\n5 records processed")
+                                << QStringLiteral("Job is done :)\n5 records processed");
+    QTest::newRow("markup in an error")
+        << true << QStringLiteral("\"<b>8</b>\" is an invalid integer")
+        << QStringLiteral("\"<b>8</b>\" is an invalid integer");
+  }
+  void MessageBoxesShowPlainText() {
+    QFETCH(bool, error);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    quillon::QtDialogs dialogs(nullptr);
+    QString label;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box);
+      auto* textLabel = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      QVERIFY(textLabel);
+      label = textLabel->text();
+      format = textLabel->textFormat();
+      box->accept();
+    });
+    if (error) {
+      dialogs.ShowError(text);
+    } else {
+      dialogs.ShowMessage(text);
+    }
+    QCOMPARE(label, shown);
+    QCOMPARE(format, Qt::PlainText);
   }
 
   void MissingSourceIsReported() {
