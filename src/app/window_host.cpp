@@ -9,6 +9,7 @@
 #include "app/dialogs.h"
 #include "app/memo_text.h"
 #include "app/unit1.h"
+#include "engine/write_failures.h"
 #include "report/app_log.h"
 
 namespace quillon {
@@ -59,10 +60,12 @@ void WindowHost::ShowSourceProblem(const std::string& text) {
   dialogs_.ShowMessage(QString::fromStdString(text));
 }
 
-// The window shows the completion text alone: a target, report or log that
-// could not be written loses its lines without a message.
-void WindowHost::ShowCompletion(const std::string& text, const WriteFailures& /*failures*/) {
-  dialogs_.ShowMessage(QString::fromStdString(text));
+// Lines that could not be written are named after the completion text, so
+// that a pass that lost lines never reads as plain success.
+void WindowHost::ShowCompletion(const std::string& text, const WriteFailures& failures) {
+  std::string message = text;
+  if (!failures.empty()) message += "\r\n\r\n" + failures.Describe();
+  dialogs_.ShowMessage(QString::fromStdString(message));
 }
 
 void WindowHost::SetInputsEnabled(bool enabled) {

@@ -389,20 +389,25 @@ class MainWindowTest : public QObject {
                             " [total records processed=4]\r"));
   }
 
-  // Lines that cannot be written are lost without a word: the completion
-  // message stays exactly the same.
-  void UnwritableTargetsLeaveTheCompletionTextAlone() {
+  // Lines that cannot be written are not passed off as success: the completion
+  // message says how many were lost and where.
+  void UnwritableTargetsAreNamedInTheCompletionMessage() {
     WindowFixture fixture;
     TForm1& form = fixture.Open();
     const QString source = UseSource(fixture, "a\r\nb\r\n");
-    form.MemoFileNames->setPlainText(fixture.Path(QStringLiteral("missing/0.txt")) + u'\n' +
+    const QString missing = fixture.Path(QStringLiteral("missing/0.txt"));
+    form.MemoFileNames->setPlainText(missing + u'\n' +
                                      fixture.Path(QStringLiteral("missing/1.txt")));
     QVERIFY(QDir(fixture.dir.path()).mkdir(QStringLiteral("source.txt.stata.method3.txt")));
 
     form.MenuItem9->trigger();   // Split by Black and White: all to 0, a missing folder
     form.MenuItem12->trigger();  // its statistics: the report path is a folder
-    QCOMPARE(fixture.dialogs.messages, (QStringList{"Job is done :)\r\n2 records processed",
-                                                    "Job is done :)\r\n2 records processed"}));
+    QCOMPARE(fixture.dialogs.messages.size(), 2);
+    QVERIFY(fixture.dialogs.messages[0].startsWith(
+        "Job is done :)\r\n2 records processed\r\n\r\n2 lines could not be written:\r\n" +
+        missing + ": 2 lines"));
+    QVERIFY(fixture.dialogs.messages[1].startsWith(
+        "Job is done :)\r\n2 records processed\r\n\r\nThe report could not be written to "));
     QVERIFY(fixture.dialogs.errors.isEmpty());
     QVERIFY(!QFile::exists(fixture.Path(QStringLiteral("missing"))));
   }
