@@ -23,7 +23,12 @@ namespace {
 constexpr size_t kDigestDigits = 2 * MD5_DIGEST_LENGTH;
 constexpr int32_t kMaxHalfLength = static_cast<int32_t>(kDigestDigits);
 
-using Digest = std::array<unsigned char, MD5_DIGEST_LENGTH>;
+using Digest = Md5Digest;
+static_assert(sizeof(Digest) == MD5_DIGEST_LENGTH);
+
+// Lines hashed together by WriteHashes: their digests stay in the first-level cache until they
+// are written out as text.
+constexpr size_t kDigestSlice = 512;
 
 #if defined(__SSE2__)
 
@@ -72,6 +77,16 @@ MD5_CTX FreshContext() {
   return context;
 }
 
+// The first `digits` digits of each digest, the line's own digest first.
+void WriteShortHash(const Digest& own, const Digest& salted, size_t digits, char* out) {
+  // WriteHex always writes all 32 digits, so work in a scratch area of two digests.
+  std::array<char, 2 * kDigestDigits> text;
+  WriteHex(own, text.data());
+  // The salted digits start right after the kept digits of the line's own digest.
+  WriteHex(salted, text.data() + digits);
+  std::memcpy(out, text.data(), 2 * digits);
+}
+
 // The state after the salt, computed once and copied for every salted digest.
 const MD5_CTX& SaltedContext() {
   static const MD5_CTX context = [] {
@@ -94,22 +109,38 @@ int32_t HashHalfLengthFromAnswer(std::string_view answer) {
   return StrToInt(answer) / 2;  // C++ division rounds toward zero
 }
 
-LineHasher::LineHasher(int32_t halfLength)
-    : digitsPerDigest_(
-          halfLength <= 0 ? 0 : static_cast<size_t>(std::min(halfLength, kMaxHalfLength))) {}
+LineHasher::LineHasher(int32_t halfLength, Md5Path path)
+    : digitsPerDigest_(halfLength <= 0 ? 0
+                                       : static_cast<size_t>(std::min(halfLength, kMaxHalfLength))),
+      path_(path) {}
 
 size_t LineHasher::WriteHash(std::string_view line, char* out) const {
-  // WriteHex always writes all 32 digits, so work in a scratch area of two digests.
-  std::array<char, 2 * kDigestDigits> text;
-  WriteHex(FinishMd5(FreshContext(), line), text.data());
+  const Digest own = FinishMd5(FreshContext(), line);
   if (digitsPerDigest_ == 0) {
-    std::memcpy(out, text.data(), kDigestDigits);
+    WriteHex(own, out);
     return kDigestDigits;
   }
-  // The salted digits start right after the kept digits of the line's own digest.
-  WriteHex(FinishMd5(SaltedContext(), line), text.data() + digitsPerDigest_);
-  std::memcpy(out, text.data(), 2 * digitsPerDigest_);
+  WriteShortHash(own, FinishMd5(SaltedContext(), line), digitsPerDigest_, out);
   return 2 * digitsPerDigest_;
+}
+
+void LineHasher::WriteHashes(std::span<const std::string_view> lines, char* out) const {
+  std::array<Digest, kDigestSlice> own;
+  std::array<Digest, kDigestSlice> salted;
+  const size_t length = HashLength();
+  for (size_t first = 0; first < lines.size(); first += kDigestSlice) {
+    const auto slice = lines.subspan(first, std::min(kDigestSlice, lines.size() - first));
+    char* sliceOut = out + first * length;
+    Md5Many(slice, {}, own.data(), path_);
+    if (digitsPerDigest_ == 0) {
+      for (size_t i = 0; i < slice.size(); ++i) WriteHex(own[i], sliceOut + i * kDigestDigits);
+      continue;
+    }
+    Md5Many(slice, kHashSalt, salted.data(), path_);
+    for (size_t i = 0; i < slice.size(); ++i) {
+      WriteShortHash(own[i], salted[i], digitsPerDigest_, sliceOut + i * length);
+    }
+  }
 }
 
 void LineHasher::AppendHash(std::string_view line, std::string& out) const {

@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "lineops/md5_multi.h"
 
 namespace quillon {
 
@@ -23,8 +26,9 @@ class LineHasher {
  public:
   // `halfLength` above 32 counts as 32. 0 selects the plain 32-digit digest, and so does a
   // negative half length (an answer of -2 or less): every source line still yields exactly one
-  // output line, and the plain digest is the one hash that needs no length.
-  explicit LineHasher(int32_t halfLength);
+  // output line, and the plain digest is the one hash that needs no length. `path` is the way
+  // WriteHashes computes its digests.
+  explicit LineHasher(int32_t halfLength, Md5Path path = FastestMd5Path());
 
   // Appends the hash text of `line` (without any line end) to `out`: the 32-digit digest, or the
   // first L digits of the line's digest followed by the first L digits of the digest of
@@ -33,12 +37,16 @@ class LineHasher {
   // The same hash text written to out, which has room for kMaxHashDigits; returns its length.
   size_t WriteHash(std::string_view line, char* out) const;
   static constexpr size_t kMaxHashDigits = 64;
+  // Writes the hash text of lines[i] at out + i * HashLength() for every i, without separators:
+  // the same text as WriteHash, with many lines hashed side by side where the CPU allows.
+  void WriteHashes(std::span<const std::string_view> lines, char* out) const;
 
   // Digits appended per line: 32 for the plain digest, else twice the half length.
   size_t HashLength() const;
 
  private:
   size_t digitsPerDigest_;  // 0 for the plain digest
+  Md5Path path_;
 };
 
 }  // namespace quillon

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "lineops/errors.h"
 
@@ -160,6 +162,85 @@ TEST(LineHasherTest, HashesTheBytesAsTheyAre) {
   EXPECT_EQ(Hash(16, bytes), EvpMd5Hex(bytes).substr(0, 16) +
                                  EvpMd5Hex(std::string("PepperQuokkaLane") + bytes).substr(0, 16));
 }
+
+// WriteHashes on every digest path this CPU runs, against WriteHash line by line.
+class WriteHashesTest : public testing::TestWithParam<Md5Path> {
+ protected:
+  void SetUp() override {
+    if (!CanRunMd5Path(GetParam())) GTEST_SKIP() << "this CPU cannot run the path";
+  }
+
+  // Lines of every length from 0 to 130 bytes (random bytes, NUL and bytes above 127 included),
+  // with a line over the vector paths' length limit every 97 lines and one of a megabyte.
+  static std::vector<std::string> MixedLines(size_t count) {
+    std::mt19937 random(count);
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < count; ++i) {
+      const size_t length = i == 500 ? 1u << 20 : i % 97 == 96 ? 1000 + i : i % 131;
+      std::string line(length, '\0');
+      for (char& byte : line) byte = static_cast<char>(random() & 0xff);
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  void ExpectSameAsWriteHash(int32_t halfLength, const std::vector<std::string>& lines) {
+    const LineHasher hasher(halfLength, GetParam());
+    const size_t length = hasher.HashLength();
+    std::string expected;
+    for (const std::string& line : lines) hasher.AppendHash(line, expected);
+    const std::vector<std::string_view> views(lines.begin(), lines.end());
+    // Guard bytes after the hashes show any write past their end.
+    std::string out(lines.size() * length + 16, '#');
+    hasher.WriteHashes(views, out.data());
+    EXPECT_EQ(out.substr(0, expected.size()), expected)
+        << lines.size() << " lines, half length " << halfLength;
+    EXPECT_EQ(out.substr(expected.size()), std::string(16, '#'))
+        << lines.size() << " lines, half length " << halfLength;
+  }
+};
+
+TEST_P(WriteHashesTest, EveryKindOfHashMatchesWriteHash) {
+  // 1300 lines span more than one slice of digests.
+  const std::vector<std::string> lines = MixedLines(1300);
+  for (int32_t halfLength : {0, 1, 4, 31, 32, 100, -1, -5}) {
+    ExpectSameAsWriteHash(halfLength, lines);
+  }
+}
+
+TEST_P(WriteHashesTest, BatchesOfEverySizeWriteExactlyTheirHashes) {
+  for (size_t count : {0, 1, 3, 4, 17, 33}) {
+    const std::vector<std::string> lines = MixedLines(count);
+    ExpectSameAsWriteHash(0, lines);
+    ExpectSameAsWriteHash(4, lines);
+  }
+}
+
+TEST_P(WriteHashesTest, KnownLines) {
+  const std::vector<std::string_view> lines = {"abc", "", "abc"};
+  const LineHasher hasher(0, GetParam());
+  std::string out(3 * 32, '#');
+  hasher.WriteHashes(lines, out.data());
+  EXPECT_EQ(out,
+            "900150983cd24fb0d6963f7d28e17f72d41d8cd98f00b204e9800998ecf8427e"
+            "900150983cd24fb0d6963f7d28e17f72");
+}
+
+std::string PathName(const testing::TestParamInfo<Md5Path>& info) {
+  switch (info.param) {
+    case Md5Path::kScalar:
+      return "Scalar";
+    case Md5Path::kAvx2:
+      return "Avx2";
+    case Md5Path::kAvx512:
+      return "Avx512";
+  }
+  return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPaths, WriteHashesTest,
+                         testing::Values(Md5Path::kScalar, Md5Path::kAvx2, Md5Path::kAvx512),
+                         PathName);
 
 }  // namespace
 }  // namespace quillon
