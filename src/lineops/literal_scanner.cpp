@@ -1,5 +1,6 @@
 #include "lineops/literal_scanner.h"
 
+#include <dlfcn.h>
 #include <hs/hs.h>
 
 #include <algorithm>
@@ -16,6 +17,47 @@ struct ScanContext {
   unsigned long long offset;  // where this piece starts in the whole run
   unsigned long long reportFrom;  // ends at or before this were reported by the previous piece
 };
+
+using ScanFunction = hs_error_t (*)(const hs_database_t*, const char*, unsigned, unsigned,
+                                   hs_scratch_t*, match_event_handler, void*);
+
+// The scanner and the platform to prepare databases for. vectorscan 5.4.9
+// (Debian 12) misses literal matches near the end of the scanned bytes in its
+// AVX-512 code, so where its AVX2 code is there we call that directly, with
+// databases prepared for it, and never leave the choice to hs_scan.
+struct ScanPath {
+  ScanFunction scan = &hs_scan;
+  hs_platform_info_t platform{};
+  bool fixedPlatform = false;
+};
+
+ScanPath ChooseScanPath() {
+  ScanPath path;
+  struct Candidate {
+    const char* symbol;
+    bool supported;
+    unsigned long long features;
+  };
+  const Candidate candidates[] = {
+      {"avx2_hs_scan", __builtin_cpu_supports("avx2") != 0, HS_CPU_FEATURES_AVX2},
+      {"corei7_hs_scan", __builtin_cpu_supports("sse4.2") != 0, 0}};
+  for (const Candidate& candidate : candidates) {
+    if (!candidate.supported) continue;
+    void* symbol = ::dlsym(RTLD_DEFAULT, candidate.symbol);
+    if (symbol == nullptr) continue;
+    path.scan = reinterpret_cast<ScanFunction>(symbol);
+    path.platform.tune = HS_TUNE_FAMILY_GENERIC;
+    path.platform.cpu_features = candidate.features;
+    path.fixedPlatform = true;
+    return path;
+  }
+  return path;
+}
+
+const ScanPath& TheScanPath() {
+  static const ScanPath path = ChooseScanPath();
+  return path;
+}
 
 int OnHsMatch(unsigned int id, unsigned long long /*from*/, unsigned long long to,
               unsigned int /*flags*/, void* context) {
@@ -44,7 +86,8 @@ LiteralScanner::LiteralScanner(const std::vector<std::string>& literals) {
 
   hs_compile_error_t* error = nullptr;
   if (hs_compile_lit_multi(expressions.data(), flags.data(), ids.data(), lengths.data(),
-                           static_cast<unsigned>(expressions.size()), HS_MODE_BLOCK, nullptr,
+                           static_cast<unsigned>(expressions.size()), HS_MODE_BLOCK,
+                           TheScanPath().fixedPlatform ? &TheScanPath().platform : nullptr,
                            &database_, &error) != HS_SUCCESS) {
     const std::string message = error != nullptr ? error->message : "unknown error";
     hs_free_compile_error(error);
@@ -71,8 +114,8 @@ void LiteralScanner::ScanRaw(std::string_view bytes, RawCallback callback, void*
   for (;;) {
     const size_t length = std::min(bytes.size() - start, kPiece);
     scan.offset = start;
-    hs_scan(database_, bytes.data() + start, static_cast<unsigned>(length), 0, scratch_,
-            &OnHsMatch, &scan);
+    TheScanPath().scan(database_, bytes.data() + start, static_cast<unsigned>(length), 0, scratch_,
+                       &OnHsMatch, &scan);
     if (start + length >= bytes.size()) break;
     scan.reportFrom = start + length;
     start = start + length - (longest_ - 1);

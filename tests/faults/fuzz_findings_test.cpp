@@ -17,7 +17,7 @@ namespace {
 // "###...###" (63 bytes) LF "http://x.com/" LF sends the second line to
 // target 0. Scanning a copy of the run's tail followed by 64 LF bytes (no mask
 // holds a line break) avoids it.
-TEST(FuzzFindings, DISABLED_SubstringNearTheEndOfARunIsFound) {
+TEST(FuzzFindings, SubstringNearTheEndOfARunIsFound) {
   MaskMatcher matcher({".com/", ".net/"});
   int missed = 0;
   for (size_t length = 5; length <= 300; ++length) {
@@ -35,7 +35,7 @@ TEST(FuzzFindings, DISABLED_SubstringNearTheEndOfARunIsFound) {
   EXPECT_EQ(missed, 0);
 }
 
-TEST(FuzzFindings, DISABLED_SubstringNearTheEndOfASourceIsRouted) {
+TEST(FuzzFindings, SubstringNearTheEndOfASourceIsRouted) {
   TempDir dir;
   FakeHost host;
   host.source = dir.File("source.txt");
