@@ -29,6 +29,7 @@ class ByteBuffer {
   ByteBuffer& operator=(const ByteBuffer&) = delete;
 
   void Append(const char* bytes, size_t count) {
+    if (count == 0) return;
     if (size_ + count > capacity_) Grow(size_ + count);
     std::memcpy(data_ + size_, bytes, count);
     size_ += count;

@@ -1,5 +1,10 @@
 #include "engine/output_buffers.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
 namespace quillon {
 
 OutputBuffers::OutputBuffers(PassHost& host, const LiveSettings& live, WriteFailures& failures,
@@ -10,10 +15,22 @@ OutputBuffers::OutputBuffers(PassHost& host, const LiveSettings& live, WriteFail
       stages_(kTargets * kStageBytes),
       writer_(failures, source) {}
 
+OutputBuffers::~OutputBuffers() {
+  writer_.Finish();
+  if (heldSource_ >= 0) ::close(heldSource_);
+}
+
+void OutputBuffers::HoldSourceOpen(int fd) {
+  if (heldSource_ < 0) heldSource_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
 void OutputBuffers::AppendLong(int k, std::string_view text) {
   ByteBuffer& bytes = buffers_[k].bytes;
-  bytes.Append(text);
-  bytes.Append("\r\n", 2);
+  char* at = bytes.Reserve(text.size() + 2);
+  std::memcpy(at, text.data(), text.size());
+  at[text.size()] = '\r';
+  at[text.size() + 1] = '\n';
+  bytes.Commit(text.size() + 2);
 }
 
 void OutputBuffers::Unstage(int k) {

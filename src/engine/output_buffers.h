@@ -53,6 +53,11 @@ class OutputBuffers {
   void FlushBuffer(int k, int64_t limit);
   // Waits until every write so far is in its file.
   void Finish() { writer_.Finish(); }
+  // Keeps the source open (through a copy of fd) until the last write is done:
+  // while a file is open its identity cannot pass to a new file, so a target
+  // created after the source was deleted is never taken for the source.
+  void HoldSourceOpen(int fd);
+  ~OutputBuffers();
 
  private:
   struct Buffer {
@@ -69,6 +74,7 @@ class OutputBuffers {
   const LiveSettings& live_;
   std::vector<Buffer> buffers_;
   std::vector<char> stages_;
+  int heldSource_ = -1;
   BlockWriter writer_;  // last: it finishes its writes before the buffers go
 };
 

@@ -86,6 +86,7 @@ PassOutcome RunDriver(PassHost& host, ProgramState& state, SplitMethod method) {
 
   {
     SourceReader reader(path);
+    buffers.HoldSourceOpen(reader.fd());
     live = LiveSettings::Read(host);
     std::unique_ptr<LineSink> router = MakeRouter(method, buffers, matcher, state.random,
                                                   state.prepareRule, state.hashHalfLength);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "engine/line_breaks.h"
+#include "lineops/errors.h"
 
 namespace quillon {
 
@@ -62,7 +63,14 @@ bool SourceReader::Refill() {
   }
   if (end_ == capacity_) {
     const size_t grown = capacity_ * 2;
-    auto bigger = std::make_unique<char[]>(grown);
+    std::unique_ptr<char[]> bigger;
+    try {
+      bigger = std::make_unique<char[]>(grown);
+    } catch (const std::bad_alloc&) {
+      throw CommandError("The source file \"" + path_ + "\" holds a line of more than " +
+                         std::to_string(capacity_ >> 20) +
+                         " MiB, too long to be held in memory.");
+    }
     std::memcpy(bigger.get(), buffer_.get(), end_);
     buffer_ = std::move(bigger);
     capacity_ = grown;

@@ -32,6 +32,7 @@ class SourceReader {
   void Close();
 
   const FileIdentity& identity() const { return identity_; }
+  int fd() const { return fd_; }
 
  private:
   bool Refill();

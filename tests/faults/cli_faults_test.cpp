@@ -159,9 +159,9 @@ TEST(CliFaults, LineLongerThanMemoryFailsThePass) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
 }
 
-// Fails: the message is "std::bad_alloc", which does not tell the user that
-// the source holds a line too long to be held in memory, nor which file.
-TEST(CliFaults, DISABLED_LineLongerThanMemoryIsExplained) {
+// The message says that the source holds a line too long to be held in
+// memory, and which file, rather than a bare "std::bad_alloc".
+TEST(CliFaults, LineLongerThanMemoryIsExplained) {
   TempDir dir;
   const std::string source = dir.File("zeros.img");
   WriteFile(source, "");

@@ -60,14 +60,10 @@ TEST_F(SourceFaults, SourceDeletedDuringThePassIsReadToTheEnd) {
   }
 }
 
-// Fails: target 4 gets one line, so its file is first created by the final
-// flush, after the source is closed. The deleted source's inode is free by
-// then, and on ext4 the new file gets the same inode number at once, so the
-// write is refused as "it is the source file": the line is reported lost and
-// an empty file is left behind. The identity check must only compare against
-// a source that is still open (or the source must stay open until the last
-// block is written).
-TEST_F(SourceFaults, DISABLED_TargetFileCreatedAfterTheDeletedSourceIsClosedIsWritten) {
+// Target 4 gets one line, so its file is first created by the final flush.
+// Were the deleted source closed by then, ext4 would hand its inode number to
+// the new file at once, and the write would be refused as the source itself.
+TEST_F(SourceFaults, TargetFileCreatedAfterTheDeletedSourceIsClosedIsWritten) {
   host.masks = std::string(kMasks) + "/100007 \n";  // only line 7
   ExpectDeletedSourceReadToTheEnd(host);
 }
