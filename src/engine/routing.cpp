@@ -112,7 +112,7 @@ class HashRouter final : public LineSink {
   void Prepare(std::span<const std::string_view> lines, const LiveSettings&) override {
     hashes_.resize(lines.size() * length_);
     auto hash = [this](std::span<const std::string_view> part, char* out) {
-      for (const std::string_view line : part) out += hasher_.WriteHash(line, out);
+      hasher_.WriteHashes(part, out);
     };
     if (lines.size() < kSplitLines) {
       hash(lines, hashes_.data());
