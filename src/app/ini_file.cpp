@@ -104,13 +104,27 @@ std::string IniFile::Text() const {
   return text;
 }
 
+// The new content goes to a file beside the old one and then takes its place,
+// so a save that fails part-way leaves the previous file whole.
 void IniFile::Save(const std::string& path) const {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) ThrowFileError("create", path, errno);
+  const std::string fresh = path + ".new";
+  std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+  if (!out) ThrowFileError("create", fresh, errno);
   const std::string text = Text();
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
-  if (!out) ThrowFileError("write", path, errno);
+  std::error_code error;
+  if (!out) {
+    const int cause = errno;
+    std::filesystem::remove(fresh, error);
+    ThrowFileError("write", path, cause);
+  }
+  std::filesystem::rename(fresh, path, error);
+  if (error) {
+    const int cause = error.value();
+    std::filesystem::remove(fresh, error);
+    ThrowFileError("replace", path, cause);
+  }
 }
 
 std::optional<std::string> IniFile::Read(std::string_view section, std::string_view key) const {
