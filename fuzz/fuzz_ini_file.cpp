@@ -169,7 +169,7 @@ std::string ReadAll(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const quillon::fuzz::MemoryFile file;
+  static const quillon::fuzz::ScratchFile file;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t split = std::min(input.find('\0'), input.size());
   const std::string_view original = input.substr(0, split);

@@ -64,4 +64,32 @@ class MemoryFile {
   std::string path_;
 };
 
+// A real file in a folder of its own in memory (/dev/shm where there is one),
+// for code that replaces a file by renaming a new one over it.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    std::string folder = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                         "/quillon-fuzz-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    path_ = folder + "/state.ini";
+  }
+  const std::string& path() const { return path_; }
+
+  void Assign(std::string_view bytes) const {
+    FILE* file = std::fopen(path_.c_str(), "wb");
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+        std::fclose(file) != 0) {
+      std::perror("scratch file");
+      std::abort();
+    }
+  }
+
+ private:
+  std::string path_;
+};
+
 }  // namespace quillon::fuzz
