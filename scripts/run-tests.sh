@@ -12,3 +12,13 @@ cmake -S . -B build-noapp -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_AP
 ninja -C build-noapp quillon-cli
 
 ctest --test-dir build --output-on-failure -j2
+
+# Once more with AddressSanitizer, UndefinedBehaviorSanitizer and the checked
+# standard library.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON \
+  -DQUILLON_GLIBCXX_ASSERTIONS=ON -DQUILLON_BUILD_BENCH=OFF >/dev/null
+ninja -C build-asan
+LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" ctest --test-dir build-asan --output-on-failure -j2
+
+# A few seconds of fuzzing on the committed corpora.
+bash scripts/fuzz.sh 5

@@ -44,6 +44,8 @@ export QT_QPA_PLATFORM=xcb
 
 fail() {
   echo "FAIL: $*"
+  # What the program said, a sanitizer report among it.
+  [ -f "$work/stdout.txt" ] && tail -n 40 "$work/stdout.txt"
   exit 1
 }
 

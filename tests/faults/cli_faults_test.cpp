@@ -162,6 +162,9 @@ TEST(CliFaults, LineLongerThanMemoryFailsThePass) {
 // The message says that the source holds a line too long to be held in
 // memory, and which file, rather than a bare "std::bad_alloc".
 TEST(CliFaults, LineLongerThanMemoryIsExplained) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
   TempDir dir;
   const std::string source = dir.File("zeros.img");
   WriteFile(source, "");
