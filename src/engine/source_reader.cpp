@@ -43,10 +43,22 @@ SourceReader::SourceReader(const std::string& path, size_t blockSize)
 }
 
 SourceReader::~SourceReader() {
+  StopReadingAhead();
   if (fd_ >= 0) ::close(fd_);
 }
 
+void SourceReader::StopReadingAhead() {
+  if (!reader_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    quitting_ = true;
+  }
+  changed_.notify_all();
+  reader_.join();
+}
+
 void SourceReader::Close() {
+  StopReadingAhead();
   if (fd_ < 0) return;
   const int fd = fd_;
   fd_ = -1;
@@ -54,9 +66,22 @@ void SourceReader::Close() {
 }
 
 bool SourceReader::Refill() {
-  // Keep the unfinished line, at the front; grow only when it fills the block.
   const size_t kept = end_ - begin_;
-  if (begin_ > 0) {
+  if (!swappedThisChunk_) {
+    // The lines handed out last stay where they are: the unfinished line moves
+    // to the front of the other buffer, which takes the next block.
+    swappedThisChunk_ = true;
+    if (spareCapacity_ < capacity_) {
+      spare_ = std::make_unique<char[]>(capacity_);
+      spareCapacity_ = capacity_;
+    }
+    std::memcpy(spare_.get(), buffer_.get() + begin_, kept);
+    std::swap(buffer_, spare_);
+    std::swap(capacity_, spareCapacity_);
+    begin_ = 0;
+    end_ = kept;
+  } else if (begin_ > 0) {
+    // Keep the unfinished line, at the front; grow only when it fills the block.
     std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
     begin_ = 0;
     end_ = kept;
@@ -124,7 +149,54 @@ void SourceReader::CutLines(std::vector<std::string_view>& lines) {
 }
 
 bool SourceReader::Next(std::vector<std::string_view>& lines) {
+  std::unique_lock lock(mutex_);
+  if (finished_) return false;
+  if (!reader_.joinable()) {
+    aheadWanted_ = true;
+    reader_ = std::thread([this] { ReadAhead(); });
+  }
+  changed_.wait(lock, [this] { return aheadReady_; });
+  aheadReady_ = false;
+  if (aheadError_ || !aheadMore_) {
+    finished_ = true;
+    if (aheadError_) std::rethrow_exception(aheadError_);
+    return false;
+  }
+  // The caller is done with its previous lines: their vector and their buffer
+  // go back to the reading thread for the chunk after this one.
+  lines.swap(ahead_);
+  aheadWanted_ = true;
+  lock.unlock();
+  changed_.notify_all();
+  return true;
+}
+
+void SourceReader::ReadAhead() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return aheadWanted_ || quitting_; });
+    if (quitting_) return;
+    aheadWanted_ = false;
+    lock.unlock();
+    bool more = false;
+    std::exception_ptr error;
+    try {
+      more = NextChunk(ahead_);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    aheadMore_ = more;
+    aheadError_ = error;
+    aheadReady_ = true;
+    changed_.notify_all();
+    if (!more || error) return;
+  }
+}
+
+bool SourceReader::NextChunk(std::vector<std::string_view>& lines) {
   lines.clear();
+  swappedThisChunk_ = false;
   for (;;) {
     if (stopped_) return false;
     CutLines(lines);

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -11,8 +15,11 @@ namespace quillon {
 
 // Reads the source in large blocks and cuts it into lines: CR LF, lone CR and
 // lone LF end a line; byte 26 ends the input; a last line without a line end
-// is still a line; bytes are passed on as they stand. Memory stays at one
-// block unless a single line is longer than that.
+// is still a line; bytes are passed on as they stand. Memory stays at two
+// blocks unless a single line is longer than that.
+//
+// A thread of its own reads and cuts the next block while the caller works on
+// the lines of the current one, in a second buffer.
 class SourceReader {
  public:
   static constexpr size_t kDefaultBlockSize = size_t{1} << 20;
@@ -31,22 +38,42 @@ class SourceReader {
   // Closes the file; throws std::system_error when closing fails.
   void Close();
 
+
   const FileIdentity& identity() const { return identity_; }
   int fd() const { return fd_; }
 
  private:
+  bool NextChunk(std::vector<std::string_view>& lines);
   bool Refill();
   void CutLines(std::vector<std::string_view>& lines);
+  void ReadAhead();
+  void StopReadingAhead();
 
   std::string path_;
   int fd_ = -1;
   FileIdentity identity_;
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;
+  // The other buffer: it holds the lines last handed out while this one fills.
+  std::unique_ptr<char[]> spare_;
+  size_t spareCapacity_ = 0;
+  bool swappedThisChunk_ = false;
   size_t begin_ = 0;  // first byte not yet handed out
   size_t end_ = 0;    // end of the bytes read so far
   bool eof_ = false;
   bool stopped_ = false;  // byte 26 seen: nothing more is read
+
+  // Hand-over between the reading thread and the caller.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread reader_;
+  std::vector<std::string_view> ahead_;  // the next chunk, once `aheadReady_`
+  std::exception_ptr aheadError_;
+  bool aheadMore_ = false;
+  bool aheadReady_ = false;
+  bool aheadWanted_ = false;
+  bool quitting_ = false;
+  bool finished_ = false;
 };
 
 // The first CR, LF or byte 26 in [p, end), or end.
