@@ -12,6 +12,8 @@ packages=(
   qt6-base-dev libgl-dev libx11-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth x11-utils python3 time
+  # benchmark peers
+  mawk ripgrep
   # fuzzing (libFuzzer)
   clang libclang-rt-14-dev
 )
