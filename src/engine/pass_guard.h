@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "engine/pass_host.h"
 #include "engine/run_driver.h"
 #include "lineops/errors.h"
@@ -39,5 +43,14 @@ class PassGuard {
 
 // True when path names an existing file that is not a folder.
 bool IsExistingFile(const std::string& path);
+
+// The source path of a pass, or nothing (after showing `missingText`) when no
+// file is there: then the pass does nothing else.
+std::optional<std::string> ExistingSource(PassHost& host, const char* missingText);
+
+// The log lines of a pass: "Start processing: " path " [method=" M suffix, and
+// "Complete processing: " path " [total records processed=" n "]".
+std::string StartLogLine(const std::string& path, SplitMethod method, std::string_view suffix);
+std::string CompleteLogLine(const std::string& path, int64_t lines);
 
 }  // namespace quillon

@@ -53,17 +53,34 @@ bool IsExistingFile(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+std::optional<std::string> ExistingSource(PassHost& host, const char* missingText) {
+  std::string path = host.SourcePath();
+  if (IsExistingFile(path)) return path;
+  host.ShowSourceProblem(missingText);
+  return std::nullopt;
+}
+
+std::string StartLogLine(const std::string& path, SplitMethod method, std::string_view suffix) {
+  std::string line = "Start processing: " + path + " [method=";
+  line += std::to_string(static_cast<int>(method));
+  line += suffix;
+  return line;
+}
+
+std::string CompleteLogLine(const std::string& path, int64_t lines) {
+  return "Complete processing: " + path + " [total records processed=" + std::to_string(lines) +
+         "]";
+}
+
 std::string CompletionText(int64_t lines) {
   return "Job is done :)\r\n" + std::to_string(lines) + " records processed";
 }
 
 PassOutcome RunDriver(PassHost& host, ProgramState& state, SplitMethod method) {
   PassOutcome outcome;
-  const std::string path = host.SourcePath();
-  if (!IsExistingFile(path)) {
-    host.ShowSourceProblem(kMissingSource);
-    return outcome;
-  }
+  const std::optional<std::string> existing = ExistingSource(host, kMissingSource);
+  if (!existing) return outcome;
+  const std::string& path = *existing;
   PassGuard guard(host, state);
   const FileIdentity source = IdentityOfPath(path);
   {
@@ -72,8 +89,7 @@ PassOutcome RunDriver(PassHost& host, ProgramState& state, SplitMethod method) {
   }
   outcome.started = true;
 
-  host.LogMessage("Start processing: " + path + " [method=" +
-                  std::to_string(static_cast<int>(method)) + "]");
+  host.LogMessage(StartLogLine(path, method, "]"));
   guard.DisableInputs();
   const PassClock::time_point runStart = PassStartTime();
   if (method == SplitMethod::Prepare) state.prepareRule = ParsePrepareRule(host.PrepareSetting());
@@ -98,8 +114,7 @@ PassOutcome RunDriver(PassHost& host, ProgramState& state, SplitMethod method) {
   for (const int k : flushOrder) buffers.FlushBuffer(k, 0);
   buffers.Finish();
 
-  host.LogMessage("Complete processing: " + host.SourcePath() +
-                  " [total records processed=" + std::to_string(outcome.lines) + "]");
+  host.LogMessage(CompleteLogLine(host.SourcePath(), outcome.lines));
   host.ShowCompletion(CompletionText(outcome.lines), outcome.failures);
   guard.EnableInputs();
   return outcome;

@@ -83,16 +83,13 @@ std::string ReportPath(const std::string& source, SplitMethod method) {
 
 PassOutcome StatisticsRun(PassHost& host, ProgramState& state, SplitMethod method) {
   PassOutcome outcome;
-  const std::string path = host.SourcePath();
-  if (!IsExistingFile(path)) {
-    host.ShowSourceProblem(kMissingSource);
-    return outcome;
-  }
+  const std::optional<std::string> existing = ExistingSource(host, kMissingSource);
+  if (!existing) return outcome;
+  const std::string& path = *existing;
   PassGuard guard(host, state);
   outcome.started = true;
 
-  host.LogMessage("Start processing: " + path + " [method=" +
-                  std::to_string(static_cast<int>(method)) + " stata]");
+  host.LogMessage(StartLogLine(path, method, " stata]"));
   guard.DisableInputs();
   const PassClock::time_point runStart = PassStartTime();
 
@@ -120,8 +117,7 @@ PassOutcome StatisticsRun(PassHost& host, ProgramState& state, SplitMethod metho
     outcome.failures.reportReason = written.error;
   }
 
-  host.LogMessage("Complete processing: " + path + " [total records processed=" +
-                  std::to_string(outcome.lines) + "]");
+  host.LogMessage(CompleteLogLine(path, outcome.lines));
   host.ShowCompletion(CompletionText(outcome.lines), outcome.failures);
   guard.EnableInputs();
   return outcome;
