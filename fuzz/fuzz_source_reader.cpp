@@ -10,33 +10,13 @@
 
 #include "engine/source_reader.h"
 #include "fuzz_support.h"
+#include "support/reference_lines.h"
 
 namespace {
 
 using quillon::fuzz::Escaped;
 
-// CR LF, lone CR and lone LF end a line; byte 26 ends the input; a final line
-// without a line end is a line; a line end at the very end adds none.
-std::vector<std::string> ReferenceLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool open = false;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == 26) break;
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      open = false;
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-      open = true;
-    }
-  }
-  if (open) lines.push_back(line);
-  return lines;
-}
+using quillon::testing::ReferenceLines;
 
 }  // namespace
 

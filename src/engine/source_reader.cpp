@@ -149,6 +149,7 @@ void SourceReader::CutLines(std::vector<std::string_view>& lines) {
 }
 
 bool SourceReader::Next(std::vector<std::string_view>& lines) {
+  lines.clear();
   std::unique_lock lock(mutex_);
   if (finished_) return false;
   if (!reader_.joinable()) {

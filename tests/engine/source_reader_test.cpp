@@ -5,6 +5,7 @@
 #include <random>
 #include <system_error>
 
+#include "support/reference_lines.h"
 #include "support/temp_dir.h"
 
 namespace quillon {
@@ -28,27 +29,7 @@ std::vector<std::string> ReadAll(const std::string& path, size_t blockSize) {
   return all;
 }
 
-// The reading rule spelled out byte by byte.
-std::vector<std::string> ReferenceLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool open = false;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == 26) break;
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      open = false;
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-      open = true;
-    }
-  }
-  if (open) lines.push_back(line);
-  return lines;
-}
+using testing::ReferenceLines;
 
 struct ReadingCase {
   const char* name;
