@@ -1,7 +1,12 @@
 #include "lineops/prepare_rule.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "lineops/errors.h"
 #include "lineops/integer_text.h"
@@ -12,7 +17,7 @@ namespace {
 constexpr size_t kSettingLength = 5;
 
 // The n-th (n >= 1) occurrence of `c` counted from the start, or nullptr.
-const char* FindNthFromStart(const char* begin, size_t size, unsigned char c, unsigned n) {
+const char* FindNthFromStartPlain(const char* begin, size_t size, unsigned char c, unsigned n) {
   const char* end = begin + size;
   const char* hit = nullptr;
   for (const char* from = begin; n > 0; --n, from = hit + 1) {
@@ -23,7 +28,7 @@ const char* FindNthFromStart(const char* begin, size_t size, unsigned char c, un
 }
 
 // The n-th (n >= 1) occurrence of `c` counted from the end, or nullptr.
-const char* FindNthFromEnd(const char* begin, size_t size, unsigned char c, unsigned n) {
+const char* FindNthFromEndPlain(const char* begin, size_t size, unsigned char c, unsigned n) {
   const char* hit = begin + size;
   for (; n > 0; --n) {
     hit = static_cast<const char*>(memrchr(begin, c, static_cast<size_t>(hit - begin)));
@@ -31,6 +36,68 @@ const char* FindNthFromEnd(const char* begin, size_t size, unsigned char c, unsi
   }
   return hit;
 }
+
+#if defined(__x86_64__)
+// 64 bytes at a time: the occurrences as a bit mask, the n-th of them picked
+// out of the mask with pdep. One step for most lines, where memchr takes one
+// call per occurrence.
+__attribute__((target("avx512bw,bmi2"))) uint64_t Occurrences(const char* p, size_t count,
+                                                              unsigned char c) {
+  const __mmask64 valid = count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
+  const __m512i bytes = _mm512_maskz_loadu_epi8(valid, p);
+  return _mm512_mask_cmpeq_epi8_mask(valid, bytes, _mm512_set1_epi8(static_cast<char>(c)));
+}
+
+__attribute__((target("avx512bw,bmi2"))) const char* FindNthFromStartWide(const char* begin,
+                                                                         size_t size,
+                                                                         unsigned char c,
+                                                                         unsigned n) {
+  for (size_t at = 0; at < size; at += 64) {
+    const uint64_t hits = Occurrences(begin + at, std::min<size_t>(64, size - at), c);
+    const unsigned count = static_cast<unsigned>(__builtin_popcountll(hits));
+    if (count >= n) return begin + at + __builtin_ctzll(_pdep_u64(uint64_t{1} << (n - 1), hits));
+    n -= count;
+  }
+  return nullptr;
+}
+
+__attribute__((target("avx512bw,bmi2"))) const char* FindNthFromEndWide(const char* begin,
+                                                                       size_t size,
+                                                                       unsigned char c,
+                                                                       unsigned n) {
+  for (size_t end = size; end > 0;) {
+    const size_t start = end >= 64 ? end - 64 : 0;
+    const uint64_t hits = Occurrences(begin + start, end - start, c);
+    const unsigned count = static_cast<unsigned>(__builtin_popcountll(hits));
+    if (count >= n) {
+      return begin + start + __builtin_ctzll(_pdep_u64(uint64_t{1} << (count - n), hits));
+    }
+    n -= count;
+    end = start;
+  }
+  return nullptr;
+}
+#endif
+
+using FindFunction = const char* (*)(const char*, size_t, unsigned char, unsigned);
+
+struct FindFunctions {
+  FindFunction fromStart = FindNthFromStartPlain;
+  FindFunction fromEnd = FindNthFromEndPlain;
+};
+
+FindFunctions ChooseFindFunctions() {
+  FindFunctions functions;
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2")) {
+    functions.fromStart = FindNthFromStartWide;
+    functions.fromEnd = FindNthFromEndWide;
+  }
+#endif
+  return functions;
+}
+
+const FindFunctions kFind = ChooseFindFunctions();
 
 }  // namespace
 
@@ -58,8 +125,8 @@ PrepareRule ParsePrepareRule(std::string_view setting) {
 std::string_view PrepareLine(std::string_view line, const PrepareRule& rule) {
   if (rule.occurrence == 0 || line.empty()) return {};
   const char* found =
-      rule.fromEnd ? FindNthFromEnd(line.data(), line.size(), rule.searchChar, rule.occurrence)
-                   : FindNthFromStart(line.data(), line.size(), rule.searchChar, rule.occurrence);
+      rule.fromEnd ? kFind.fromEnd(line.data(), line.size(), rule.searchChar, rule.occurrence)
+                   : kFind.fromStart(line.data(), line.size(), rule.searchChar, rule.occurrence);
   if (found == nullptr) return {};
   const size_t position = static_cast<size_t>(found - line.data());
   if (rule.returnSide != rule.fromEnd) return line.substr(0, position + (rule.includeChar ? 1 : 0));

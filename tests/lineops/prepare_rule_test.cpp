@@ -133,8 +133,13 @@ TEST(PrepareLineTest, MatchesReverseAndCutReferenceOnRandomInput) {
   std::mt19937 random(20240611);
   const std::string alphabet = "/.a\xc3\xa9";
   for (int round = 0; round < 5000; ++round) {
-    std::string line(random() % 20, ' ');
-    for (char& byte : line) byte = alphabet[random() % alphabet.size()];
+    // Short lines, and long ones whose occurrences lie in several 64-byte steps;
+    // in the long ones the searched byte is rare.
+    const bool longLine = round % 2 == 1;
+    std::string line(random() % (longLine ? 400 : 20), ' ');
+    for (char& byte : line) {
+      byte = longLine && random() % 8 != 0 ? 'x' : alphabet[random() % alphabet.size()];
+    }
     PrepareRule rule;
     rule.searchChar = static_cast<uint8_t>(alphabet[random() % alphabet.size()]);
     rule.occurrence = static_cast<uint8_t>(random() % 10);
