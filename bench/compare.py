@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
-"""Times quillon-cli commands on a large sample beside the floors.
+"""Times quillon-cli commands on a large sample beside the floors and the peers.
 
 For every command the runs alternate: `cat SOURCE > /dev/null`, `cp SOURCE` into
-the output folder, then quillon-cli, so that drift of a shared machine hits all
-three alike. Outputs are removed between runs, outside the timing. Prints the
-median wall time, MB/s, million lines/s, the ratio to cp and the peak memory.
+the output folder, the everyday tools that do the same job (the peers: mawk
+scripts, ripgrep passes, cut, a Python hashlib loop), then quillon-cli, so that
+drift of a shared machine hits all alike. Outputs are removed between runs,
+outside the timing. Prints the median wall time, MB/s, million lines/s, the
+ratio to cp, the peak memory and quillon-cli's time over the best peer's.
 
     bench/compare.py                         # 1 GiB sample in /tmp/quillon-bench
     bench/compare.py --size 100M --runs 5 random many
+    bench/compare.py --check                 # peers and quillon-cli agree on a small sample
 """
 
 import argparse
+import collections
 import os
 import shutil
 import statistics
@@ -40,17 +44,179 @@ DEFAULT = ["random", "many", "single", "blackwhite", "many-255", "blackwhite-255
            "prepare", "md5", "qlhash", "stata-many"]
 
 
-def run(argv, stdout=subprocess.DEVNULL):
+MAX_TARGET = 255  # masks beyond the 255th take no part in many / single / stata
+
+# Every line to out/awk.<i>.txt for each mask i it contains, else to out/awk.0.txt;
+# with `single` set, to the first such mask only.
+AWK_SPLIT = r"""
+NR == FNR { if (n < max) { mask[++n] = $0; file[n] = out "/awk." n ".txt" }; next }
+{
+    hit = 0
+    for (i = 1; i <= n; i++)
+        if (index($0, mask[i])) { print > file[i]; hit = 1; if (single) break }
+    if (!hit) print > (out "/awk.0.txt")
+}
+"""
+
+AWK_STATA = r"""
+NR == FNR { if (n < max) mask[++n] = $0; next }
+{
+    hit = 0
+    for (i = 1; i <= n; i++)
+        if (index($0, mask[i])) { lines[i]++; bytes[i] += length($0); hit = 1 }
+    if (!hit) { lines[0]++; bytes[0] += length($0) }
+}
+END { for (i = 0; i <= n; i++) print i "\t" lines[i] + 0 "\t" bytes[i] + 0 }
+"""
+
+AWK_RANDOM = r'BEGIN { srand() } { print > (out "/awk." int(rand() * 256) ".txt") }'
+
+# One result line per source line: the md5 of the line without its line end, or the
+# short salted hash (half length 4, as quillon-cli's default length 8).
+PY_HASH = r"""
+import hashlib, sys
+salted = sys.argv[1] == "qlhash"
+salt = hashlib.md5(b"PepperQuokkaLane")
+with open(sys.argv[2], "rb") as source, open(sys.argv[3], "wb") as out:
+    for line in source:
+        if line.endswith(b"\n"):
+            line = line[:-2] if line.endswith(b"\r\n") else line[:-1]
+        digest = hashlib.md5(line).hexdigest()
+        if salted:
+            h = salt.copy()
+            h.update(line)
+            digest = digest[:4] + h.hexdigest()[:4]
+        out.write(digest.encode() + b"\n")
+"""
+
+
+def awk(script, out, **values):
+    argv = ["mawk", "-v", f"out={out}", "-v", f"max={MAX_TARGET}"]
+    for name, value in values.items():
+        argv += ["-v", f"{name}={value}"]
+    return argv + [script]
+
+
+def rg(*args):
+    return ["rg", "--no-config", "--text", "-F", *args]
+
+
+def peers(command, source, masks, out):
+    """label -> list of (argv, stdout file or None); the steps of one peer run in order."""
+    src = str(source)
+    if command in ("many", "single"):
+        found = {"awk": [(awk(AWK_SPLIT, out, single=int(command == "single")) + [masks, src],
+                          None)]}
+        if command == "many":
+            with open(masks, encoding="utf-8") as f:
+                counted = f.read().splitlines()[:MAX_TARGET]
+            found["rg -F"] = [(rg("-e", m, src), out / f"rg.{i}.txt")
+                              for i, m in enumerate(counted, 1)]
+            found["rg -F"].append((rg("-v", "-f", masks, src), out / "rg.0.txt"))
+        return found
+    if command == "blackwhite":
+        return {"rg -F": [(rg("-f", masks, src), out / "rg.1.txt"),
+                          (rg("-v", "-f", masks, src), out / "rg.0.txt")]}
+    if command == "random":
+        return {"awk": [(awk(AWK_RANDOM, out) + [src], None)]}
+    if command == "prepare":
+        return {"cut": [(["cut", "-d/", "-f1-3", src], out / "cut.txt")]}
+    if command in ("md5", "qlhash"):
+        return {"python": [([sys.executable, "-c", PY_HASH, command, src, str(out / "py.txt")],
+                            None)]}
+    if command == "stata-many":
+        return {"awk": [(awk(AWK_STATA, out) + [masks, src], out / "awk.stata.txt")]}
+    return {}
+
+
+def run(argv, stdout=subprocess.DEVNULL, ok=(0,)):
     """Wall seconds and peak resident MiB of one process."""
     start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdout=stdout, stderr=subprocess.PIPE)
+    proc = subprocess.Popen(argv, stdout=stdout, stderr=subprocess.PIPE,
+                            env={**os.environ, "LC_ALL": "C"})
     _, status, usage = os.wait4(proc.pid, 0)
     wall = time.perf_counter() - start
     err = proc.stderr.read().decode(errors="replace")
     proc.stderr.close()
-    if os.waitstatus_to_exitcode(status) != 0:
+    if os.waitstatus_to_exitcode(status) not in ok:
         sys.exit(f"{argv[0]} failed: {err}")
     return wall, usage.ru_maxrss / 1024
+
+
+def run_steps(steps):
+    """Total wall seconds and largest peak MiB of one peer's processes, run in turn."""
+    total, peak = 0.0, 0.0
+    for argv, target in steps:
+        if target is None:
+            wall, rss = run(argv)
+        else:
+            with open(target, "wb") as f:
+                # grep-like tools exit 1 when nothing matched
+                wall, rss = run(argv, stdout=f, ok=(0, 1))
+        total += wall
+        peak = max(peak, rss)
+    return total, peak
+
+
+def read_lines(path, crlf=False):
+    """Lines of a file without line ends; a missing file has none."""
+    if not Path(path).exists():
+        return []
+    data = Path(path).read_bytes()
+    if crlf:
+        data = data.replace(b"\r\n", b"\n")
+    lines = data.split(b"\n")
+    return lines[:-1] if lines[-1] == b"" else lines
+
+
+def stata_counts(report):
+    """{row number: (lines, bytes)} of quillon-cli's report."""
+    counts = {}
+    for row in Path(report).read_bytes().split(b"\r\n"):
+        fields = row.split(b"\t")
+        if fields[0].startswith(b"Number:"):
+            counts[int(fields[0][7:])] = (int(fields[1][6:]), int(fields[2][6:]))
+    return counts
+
+
+def compare_outputs(command, label, source, out, targets):
+    """Problems found between a peer's outputs and quillon-cli's targets (empty when they agree)."""
+    target = lambda k: read_lines(targets(k), crlf=True)
+    problems = []
+
+    def same(what, mine, theirs):
+        if mine != theirs:
+            problems.append(f"{what}: {len(theirs)} lines vs quillon {len(mine)}")
+
+    if command in ("many", "single"):
+        prefix = "awk" if label == "awk" else "rg"
+        for k in range(MAX_TARGET + 2):
+            same(f"{prefix}.{k}", target(k), read_lines(out / f"{prefix}.{k}.txt"))
+    elif command == "blackwhite":
+        for k in (0, 1):
+            same(f"rg.{k}", target(k), read_lines(out / f"rg.{k}.txt"))
+    elif command == "random":
+        peer = sorted(line for k in range(256) for line in read_lines(out / f"awk.{k}.txt"))
+        mine = sorted(line for k in range(257) for line in target(k))
+        source_lines = sorted(read_lines(source))
+        same("all awk files (sorted) against the source", source_lines, peer)
+        same("all targets (sorted) against the source", source_lines, mine)
+    elif command == "prepare":
+        cut = read_lines(out / "cut.txt")
+        # with three "/" the part before the third is never empty, so such lines go to target 1
+        wanted = [c for line, c in zip(read_lines(source), cut) if line.count(b"/") >= 3]
+        same("cut on lines with three '/'", target(1), wanted)
+    elif command in ("md5", "qlhash"):
+        same("python", target(1), read_lines(out / "py.txt"))
+    elif command == "stata-many":
+        mine = stata_counts(targets("report"))
+        theirs = {}
+        for line in read_lines(out / "awk.stata.txt"):
+            k, n, b = line.split(b"\t")
+            theirs[int(k)] = (int(n), int(b))
+        if mine != theirs:
+            problems.append(f"awk counts {theirs} vs report {mine}")
+    return problems
 
 
 def main():
@@ -65,6 +231,13 @@ def main():
                         help="folder for the outputs (tmpfs keeps disk write-back out of the figures)")
     parser.add_argument("--cli", default=str(ROOT / "build" / "src" / "cli" / "quillon-cli"))
     parser.add_argument("--shared", default=str(SHARED_BENCH), help="folder of make-urls.py")
+    parser.add_argument("--no-peers", action="store_true", help="time quillon-cli and the floors only")
+    parser.add_argument("--peer-runs", type=int,
+                        help="runs that include the peers, the first ones (default: all)")
+    parser.add_argument("--check", action="store_true",
+                        help="run each peer and quillon-cli once on the first --check-lines lines "
+                             "and compare their outputs")
+    parser.add_argument("--check-lines", type=int, default=20000)
     args = parser.parse_args()
 
     work = Path(args.work)
@@ -75,9 +248,6 @@ def main():
         print(f"generating {sample} ...", file=sys.stderr)
         subprocess.run([sys.executable, str(shared / "make-urls.py"), "--size", args.size,
                         "-o", str(sample)], check=True)
-    size = sample.stat().st_size
-    with open(sample, "rb") as f:
-        lines = sum(chunk.count(b"\n") for chunk in iter(lambda: f.read(1 << 24), b""))
 
     out = Path(args.out)
     names = work / "names.txt"
@@ -85,40 +255,97 @@ def main():
     fields = {"masks30": str(shared / "default-masks.txt"),
               "masks255": str(shared / "masks-255.txt")}
 
-    def clean():
+    def clean(source):
         shutil.rmtree(out, ignore_errors=True)
         out.mkdir()
-        for report in sample.parent.glob(sample.name + ".stata.method*.txt"):
+        for report in source.parent.glob(source.name + ".stata.method*.txt"):
             report.unlink()
 
+    def quillon_argv(name, source):
+        extra = [a.format(**fields) for a in COMMANDS[name]]
+        return [args.cli, name.removesuffix("-255"), "--names", str(names), *extra, str(source)]
+
+    def masks_of(name):
+        return fields["masks255"] if name.endswith("-255") else fields["masks30"]
+
+    if args.check:
+        sys.exit(check(args, sample, out, clean, quillon_argv, masks_of))
+
+    size = sample.stat().st_size
+    # Small reads: a child's peak memory counts this process's image from before its exec.
+    with open(sample, "rb") as f:
+        lines = sum(chunk.count(b"\n") for chunk in iter(lambda: f.read(1 << 20), b""))
+
+    def row(label, t, cp, peak=None, ratio=None):
+        print(f"{label:<24}{t:>10.3f}{size / t / 1e6:>9.0f}{lines / t / 1e6:>10.2f}{t / cp:>8.2f}"
+              + (f"{peak:>10.1f}" if peak is not None else "")
+              + (f"{ratio:>8.2f}" if ratio is not None else ""), flush=True)
+
+    peer_runs = args.runs if args.peer_runs is None else args.peer_runs
     print(f"sample: {sample} ({size / 1e6:.0f} MB, {lines / 1e6:.2f} million lines), "
-          f"{args.runs} runs, outputs in {out}")
-    print(f"{'command':<16}{'median s':>10}{'MB/s':>9}{'Mlines/s':>10}{'x cp':>8}{'peak MiB':>10}")
+          f"{args.runs} runs ({peer_runs} with peers), outputs in {out}")
+    print(f"{'command':<24}{'median s':>10}{'MB/s':>9}{'Mlines/s':>10}{'x cp':>8}{'peak MiB':>10}"
+          f"{'x peer':>8}")
     floors = {"cat": [], "cp": []}
     for name in args.commands:
         command = name.removesuffix("-255")
-        extra = [a.format(**fields) for a in COMMANDS[name]]
-        argv = [args.cli, command, "--names", str(names), *extra, str(sample)]
+        argv = quillon_argv(name, sample)
+        steps = {} if args.no_peers else peers(command, sample, masks_of(name), out)
         times, peaks, cps = [], [], []
-        for _ in range(args.runs):
-            clean()
+        peer_times = collections.defaultdict(list)
+        peer_peaks = collections.defaultdict(list)
+        for r in range(args.runs):
+            clean(sample)
             with open(os.devnull, "wb") as null:
                 floors["cat"].append(run(["cat", str(sample)], stdout=null)[0])
-            clean()
+            clean(sample)
             cps.append(run(["cp", str(sample), str(out / "copy")])[0])
             floors["cp"].append(cps[-1])
-            clean()
+            if r < peer_runs:
+                for label, peer_steps in steps.items():
+                    clean(sample)
+                    wall, peak = run_steps(peer_steps)
+                    peer_times[label].append(wall)
+                    peer_peaks[label].append(peak)
+            clean(sample)
             wall, peak = run(argv)
             times.append(wall)
             peaks.append(peak)
         t = statistics.median(times)
-        print(f"{name:<16}{t:>10.3f}{size / t / 1e6:>9.0f}{lines / t / 1e6:>10.2f}"
-              f"{t / statistics.median(cps):>8.2f}{max(peaks):>10.1f}")
-    clean()
+        cp = statistics.median(cps)
+        medians = {label: statistics.median(v) for label, v in peer_times.items()}
+        row(name, t, cp, max(peaks), t / min(medians.values()) if medians else None)
+        for label, pt in medians.items():
+            row(f"{name} [{label}]", pt, cp, max(peer_peaks[label]))
+    clean(sample)
     for floor, values in floors.items():
-        t = statistics.median(values)
-        print(f"{floor:<16}{t:>10.3f}{size / t / 1e6:>9.0f}{lines / t / 1e6:>10.2f}"
-              f"{t / statistics.median(floors['cp']):>8.2f}")
+        row(floor, statistics.median(values), statistics.median(floors["cp"]))
+
+
+def check(args, sample, out, clean, quillon_argv, masks_of):
+    """Runs every peer and quillon-cli on a small sample; 1 when an output disagrees."""
+    small = Path(args.work) / f"check-{args.check_lines}.txt"
+    with open(sample, "rb") as src, open(small, "wb") as dst:
+        for _, line in zip(range(args.check_lines), src):
+            dst.write(line)
+    print(f"check sample: {small} (first {args.check_lines} lines of {sample.name})")
+    failed = False
+    for name in args.commands:
+        command = name.removesuffix("-255")
+        for label, steps in peers(command, small, masks_of(name), out).items():
+            clean(small)
+            run(quillon_argv(name, small))
+            run_steps(steps)
+            report = Path(f"{small}.stata.method1.txt")
+            targets = lambda k: report if k == "report" else out / f"t.{k}.txt"
+            problems = compare_outputs(command, label, small, out, targets)
+            failed |= bool(problems)
+            print(f"{'MISMATCH' if problems else 'OK':<9}{name} [{label}]")
+            for problem in problems:
+                print(f"    {problem}")
+    clean(small)
+    small.unlink()
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
