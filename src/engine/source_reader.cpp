@@ -33,7 +33,7 @@ const char* FindLineBreak(const char* p, const char* end) {
 }
 
 SourceReader::SourceReader(const std::string& path, size_t blockSize)
-    : path_(path), capacity_(blockSize < 1 ? 1 : blockSize) {
+    : path_(path), blockSize_(blockSize < 1 ? 1 : blockSize), capacity_(blockSize_) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) ThrowFileError(errno, "Cannot open file", path);
   struct stat info {};
@@ -71,9 +71,13 @@ bool SourceReader::Refill() {
     // The lines handed out last stay where they are: the unfinished line moves
     // to the front of the other buffer, which takes the next block.
     swappedThisChunk_ = true;
-    if (spareCapacity_ < capacity_) {
-      spare_ = std::make_unique<char[]>(capacity_);
-      spareCapacity_ = capacity_;
+    // The other buffer takes the size of a block again once a long line is
+    // past, rather than keeping the size that line needed.
+    const size_t wanted = std::max(blockSize_, 2 * kept);
+    if (spareCapacity_ < wanted || spareCapacity_ > 2 * wanted) {
+      spare_.reset();
+      spare_ = std::make_unique<char[]>(wanted);
+      spareCapacity_ = wanted;
     }
     std::memcpy(spare_.get(), buffer_.get() + begin_, kept);
     std::swap(buffer_, spare_);

@@ -52,6 +52,7 @@ class SourceReader {
   std::string path_;
   int fd_ = -1;
   FileIdentity identity_;
+  size_t blockSize_;
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;
   // The other buffer: it holds the lines last handed out while this one fills.
