@@ -5,32 +5,20 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <sstream>
 
+#include "support/run_cli.h"
 #include "support/temp_dir.h"
 
 namespace quillon {
 namespace {
 
+using testing::Cli;
+using testing::CliResult;
+
 using testing::Exists;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
-
-struct CliResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliResult Cli(std::vector<std::string> args) {
-  std::vector<const char*> argv;
-  for (const auto& arg : args) argv.push_back(arg.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = cli::RunCli(static_cast<int>(argv.size()), argv.data(), out, err, false);
-  return {status, out.str(), err.str()};
-}
 
 class CliTest : public ::testing::Test {
  protected:

@@ -12,26 +12,15 @@
 #include "cli/cli_main.h"
 #include "faults/fault_support.h"
 #include "report/statistics_run.h"
+#include "support/run_cli.h"
 
 namespace quillon::faults {
 namespace {
 
+using testing::Cli;
+using testing::CliResult;
+
 namespace fs = std::filesystem;
-
-struct CliResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliResult Cli(const std::vector<std::string>& args) {
-  std::vector<const char*> argv;
-  for (const auto& arg : args) argv.push_back(arg.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = cli::RunCli(static_cast<int>(argv.size()), argv.data(), out, err, false);
-  return {status, out.str(), err.str()};
-}
 
 TEST(CliFaults, ExitStatusAndMessageSayWhatWentWrong) {
   TempDir dir;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lineops/errors.h"
+#include "support/md5_path_name.h"
 
 namespace quillon {
 namespace {
@@ -164,7 +165,7 @@ TEST(LineHasherTest, HashesTheBytesAsTheyAre) {
 }
 
 // WriteHashes on every digest path this CPU runs, against WriteHash line by line.
-class WriteHashesTest : public testing::TestWithParam<Md5Path> {
+class WriteHashesTest : public ::testing::TestWithParam<Md5Path> {
  protected:
   void SetUp() override {
     if (!CanRunMd5Path(GetParam())) GTEST_SKIP() << "this CPU cannot run the path";
@@ -226,21 +227,9 @@ TEST_P(WriteHashesTest, KnownLines) {
             "900150983cd24fb0d6963f7d28e17f72");
 }
 
-std::string PathName(const testing::TestParamInfo<Md5Path>& info) {
-  switch (info.param) {
-    case Md5Path::kScalar:
-      return "Scalar";
-    case Md5Path::kAvx2:
-      return "Avx2";
-    case Md5Path::kAvx512:
-      return "Avx512";
-  }
-  return "Unknown";
-}
-
 INSTANTIATE_TEST_SUITE_P(AllPaths, WriteHashesTest,
-                         testing::Values(Md5Path::kScalar, Md5Path::kAvx2, Md5Path::kAvx512),
-                         PathName);
+                         ::testing::Values(Md5Path::kScalar, Md5Path::kAvx2, Md5Path::kAvx512),
+                         quillon::testing::Md5PathName);
 
 }  // namespace
 }  // namespace quillon

@@ -1,4 +1,5 @@
 #include "lineops/md5_multi.h"
+#include "support/md5_path_name.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -36,7 +37,7 @@ std::string RandomBytes(std::mt19937& random, size_t size) {
 }
 
 // Runs every test on each path; a path this CPU cannot run is skipped.
-class Md5ManyTest : public testing::TestWithParam<Md5Path> {
+class Md5ManyTest : public ::testing::TestWithParam<Md5Path> {
  protected:
   void SetUp() override {
     if (!CanRunMd5Path(GetParam())) GTEST_SKIP() << "this CPU cannot run the path";
@@ -110,7 +111,7 @@ TEST_P(Md5ManyTest, BatchesOfEverySizeWithLongMessagesMixedIn) {
   for (const size_t batchSize : {0, 1, 3, 4, 8, 15, 16, 17, 31, 32, 33, 1000}) {
     std::vector<std::string> messages;
     for (size_t i = 0; i < batchSize; ++i) messages.push_back(RandomBytes(random, lengthAt(i)));
-    SCOPED_TRACE(testing::Message() << "batch of " << batchSize);
+    SCOPED_TRACE(::testing::Message() << "batch of " << batchSize);
     ExpectMatchesEvp(messages, {});
     ExpectMatchesEvp(messages, "PepperQuokkaLane");
   }
@@ -125,21 +126,9 @@ TEST_P(Md5ManyTest, EqualLengthsFinishTogether) {
   ExpectMatchesEvp(messages, "PepperQuokkaLane");
 }
 
-std::string PathName(const testing::TestParamInfo<Md5Path>& info) {
-  switch (info.param) {
-    case Md5Path::kScalar:
-      return "Scalar";
-    case Md5Path::kAvx2:
-      return "Avx2";
-    case Md5Path::kAvx512:
-      return "Avx512";
-  }
-  return "Unknown";
-}
-
 INSTANTIATE_TEST_SUITE_P(AllPaths, Md5ManyTest,
-                         testing::Values(Md5Path::kScalar, Md5Path::kAvx2, Md5Path::kAvx512),
-                         PathName);
+                         ::testing::Values(Md5Path::kScalar, Md5Path::kAvx2, Md5Path::kAvx512),
+                         quillon::testing::Md5PathName);
 
 }  // namespace
 }  // namespace quillon
