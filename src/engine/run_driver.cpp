@@ -83,10 +83,11 @@ PassOutcome RunDriver(PassHost& host, ProgramState& state, SplitMethod method) {
   const std::string& path = *existing;
   PassGuard guard(host, state);
   const FileIdentity source = IdentityOfPath(path);
-  {
-    const size_t maskCount = SplitTextLines(host.MaskText()).size();
-    RefuseSourceAsTarget(host, TargetsOf(method, maskCount), source);
-  }
+  // No window event runs before the mask memo is disabled below, so this is the
+  // list the pass uses; its size tells which targets the pass can write.
+  std::vector<std::string> masks = SplitTextLines(host.MaskText());
+  const std::vector<int> flushOrder = TargetsOf(method, masks.size());
+  RefuseSourceAsTarget(host, flushOrder, source);
   outcome.started = true;
 
   host.LogMessage(StartLogLine(path, method, "]"));
@@ -94,10 +95,9 @@ PassOutcome RunDriver(PassHost& host, ProgramState& state, SplitMethod method) {
   const PassClock::time_point runStart = PassStartTime();
   if (method == SplitMethod::Prepare) state.prepareRule = ParsePrepareRule(host.PrepareSetting());
 
-  MaskMatcher matcher(SplitTextLines(host.MaskText()));
+  MaskMatcher matcher(std::move(masks));
   LiveSettings live = LiveSettings::Read(host);
   OutputBuffers buffers(host, live, outcome.failures, source);
-  const std::vector<int> flushOrder = TargetsOf(method, matcher.size());
   StrToInt(host.BufferSizeText());  // the value itself is read live; a bad text stops the pass
 
   {
