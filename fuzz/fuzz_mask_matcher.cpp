@@ -1,5 +1,5 @@
-// MaskMatcher::MatchLines (a whole run of lines at once, over vectorscan for
-// substrings) against testing each line against each mask in turn, under every
+// MaskMatcher::MatchLines (a whole run of lines at once, over the fingerprint
+// scanner for substrings) against testing each line against each mask in turn, under every
 // matching mode and both policies; and the wildcard test MaskMatches against a
 // plain backtracking-free table matcher written from the wildcard rules.
 //

@@ -69,7 +69,11 @@ int OnHsMatch(unsigned int id, unsigned long long /*from*/, unsigned long long t
 
 }  // namespace
 
-LiteralScanner::LiteralScanner(const std::vector<std::string>& literals) {
+LiteralScanner::LiteralScanner(const std::vector<std::string>& literals, Engine engine) {
+  if (engine == Engine::Fastest && FingerprintScanner::Supported()) {
+    fingerprint_ = std::make_unique<FingerprintScanner>(literals);
+    return;
+  }
   std::vector<const char*> expressions;
   std::vector<size_t> lengths;
   std::vector<unsigned> ids;

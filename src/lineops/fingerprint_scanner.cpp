@@ -1,0 +1,237 @@
+#include "lineops/fingerprint_scanner.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <numeric>
+
+namespace quillon {
+
+namespace {
+
+constexpr int kGroups = 8;
+constexpr size_t kFingerprint = 4;
+
+bool HasAvx512() {
+  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+}
+
+// Appends start + i for every set bit i of bits.
+inline size_t AppendBits(uint64_t bits, uint32_t start, uint32_t* out, size_t count) {
+  while (bits != 0) {
+    out[count++] = start + static_cast<uint32_t>(std::countr_zero(bits));
+    bits &= bits - 1;
+  }
+  return count;
+}
+
+#define QUILLON_AVX512 __attribute__((target("avx512f,avx512bw")))
+#define QUILLON_AVX2 __attribute__((target("avx2")))
+
+struct Tables512 {
+  __m512i low[kFingerprint];
+  __m512i high[kFingerprint];
+};
+
+QUILLON_AVX512 inline uint64_t Filter64(const unsigned char* p, const Tables512& t) {
+  const __m512i nibble = _mm512_set1_epi8(0x0F);
+  __m512i groups = _mm512_set1_epi8(-1);
+  for (size_t i = 0; i < kFingerprint; ++i) {
+    const __m512i bytes = _mm512_loadu_si512(p + i);
+    const __m512i low = _mm512_shuffle_epi8(t.low[i], _mm512_and_si512(bytes, nibble));
+    const __m512i high =
+        _mm512_shuffle_epi8(t.high[i], _mm512_and_si512(_mm512_srli_epi16(bytes, 4), nibble));
+    groups = _mm512_and_si512(groups, _mm512_and_si512(low, high));
+  }
+  return _mm512_test_epi8_mask(groups, groups);
+}
+
+// Positions [from, to) of data, where data holds at least to + 3 readable bytes.
+QUILLON_AVX512 size_t FindAvx512(const unsigned char* data, size_t from, size_t to,
+                                 const unsigned char (*low)[64], const unsigned char (*high)[64],
+                                 uint32_t* out, size_t count, size_t base) {
+  Tables512 t;
+  for (size_t i = 0; i < kFingerprint; ++i) {
+    t.low[i] = _mm512_load_si512(low[i]);
+    t.high[i] = _mm512_load_si512(high[i]);
+  }
+  size_t pos = from;
+  for (; pos + 64 <= to; pos += 64) {
+    count = AppendBits(Filter64(data + pos, t), static_cast<uint32_t>(pos - base), out, count);
+  }
+  if (pos < to) {
+    const uint64_t keep = (uint64_t{1} << (to - pos)) - 1;
+    count = AppendBits(Filter64(data + pos, t) & keep, static_cast<uint32_t>(pos - base), out,
+                       count);
+  }
+  return count;
+}
+
+struct Tables256 {
+  __m256i low[kFingerprint];
+  __m256i high[kFingerprint];
+};
+
+QUILLON_AVX2 inline uint32_t Filter32(const unsigned char* p, const Tables256& t) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  __m256i groups = _mm256_set1_epi8(-1);
+  for (size_t i = 0; i < kFingerprint; ++i) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i low = _mm256_shuffle_epi8(t.low[i], _mm256_and_si256(bytes, nibble));
+    const __m256i high =
+        _mm256_shuffle_epi8(t.high[i], _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
+    groups = _mm256_and_si256(groups, _mm256_and_si256(low, high));
+  }
+  const __m256i none = _mm256_cmpeq_epi8(groups, _mm256_setzero_si256());
+  return ~static_cast<uint32_t>(_mm256_movemask_epi8(none));
+}
+
+QUILLON_AVX2 size_t FindAvx2(const unsigned char* data, size_t from, size_t to,
+                             const unsigned char (*low)[64], const unsigned char (*high)[64],
+                             uint32_t* out, size_t count, size_t base) {
+  Tables256 t;
+  for (size_t i = 0; i < kFingerprint; ++i) {
+    t.low[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(low[i]));
+    t.high[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(high[i]));
+  }
+  size_t pos = from;
+  for (; pos + 32 <= to; pos += 32) {
+    count = AppendBits(Filter32(data + pos, t), static_cast<uint32_t>(pos - base), out, count);
+  }
+  if (pos < to) {
+    const uint64_t keep = (uint64_t{1} << (to - pos)) - 1;
+    count = AppendBits(Filter32(data + pos, t) & keep, static_cast<uint32_t>(pos - base), out,
+                       count);
+  }
+  return count;
+}
+
+}  // namespace
+
+bool FingerprintScanner::Supported() { return __builtin_cpu_supports("avx2") != 0; }
+
+FingerprintScanner::FingerprintScanner(const std::vector<std::string>& literals)
+    : literals_(literals) {
+  // Literals filed by key length (1..4), then by key, so that each key's
+  // literals form one run of entries.
+  struct Filed {
+    uint32_t keyLength;
+    uint32_t key;
+    uint32_t id;
+  };
+  std::vector<Filed> filed;
+  for (size_t i = 0; i < literals_.size(); ++i) {
+    const std::string& literal = literals_[i];
+    if (literal.empty()) continue;
+    const auto keyLength = static_cast<uint32_t>(std::min<size_t>(literal.size(), 4));
+    uint32_t key = 0;
+    std::memcpy(&key, literal.data(), keyLength);
+    filed.push_back({keyLength, key, static_cast<uint32_t>(i)});
+    if (keyLength < 4) shortLengths_ |= 1u << keyLength;
+  }
+  std::stable_sort(filed.begin(), filed.end(), [](const Filed& a, const Filed& b) {
+    return a.keyLength != b.keyLength ? a.keyLength < b.keyLength : a.key < b.key;
+  });
+  for (const Filed& f : filed) {
+    const std::string& literal = literals_[f.id];
+    Entry entry{f.id, static_cast<uint32_t>(literal.size()), 0, 0, nullptr};
+    if (literal.size() > 4) {
+      entry.rest = literal.data() + 4;
+      const size_t next = std::min<size_t>(literal.size() - 4, 8);
+      std::memcpy(&entry.next8, entry.rest, next);
+      entry.next8Mask = next == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * next)) - 1;
+    }
+    entries_.push_back(entry);
+  }
+
+  for (uint32_t keyLength = 1; keyLength <= 4; ++keyLength) {
+    size_t keys = 0;
+    for (size_t e = 0; e < filed.size(); ++e) {
+      if (filed[e].keyLength == keyLength && (e == 0 || filed[e - 1].keyLength != keyLength ||
+                                              filed[e - 1].key != filed[e].key)) {
+        ++keys;
+      }
+    }
+    if (keys == 0) continue;
+    Table& table = tables_[keyLength];
+    int bits = 1;
+    while ((size_t{1} << bits) < keys * 4) ++bits;
+    table.slots.resize(size_t{1} << bits);
+    table.mask = static_cast<uint32_t>(table.slots.size() - 1);
+    table.shift = 32 - bits;
+    for (size_t e = 0; e < filed.size(); ++e) {
+      if (filed[e].keyLength != keyLength) continue;
+      if (e > 0 && filed[e - 1].keyLength == keyLength && filed[e - 1].key == filed[e].key) {
+        continue;
+      }
+      uint32_t count = 0;
+      while (e + count < filed.size() && filed[e + count].keyLength == keyLength &&
+             filed[e + count].key == filed[e].key) {
+        ++count;
+      }
+      uint32_t at = table.Home(filed[e].key);
+      while (table.slots[at].count != 0) at = (at + 1) & table.mask;
+      table.slots[at] = {filed[e].key, static_cast<uint32_t>(e), count};
+    }
+  }
+
+  // Groups for the filter: literals in order of their first bytes, cut into
+  // eight runs, so that the literals of a run share most of their half-bytes
+  // and few other positions pass.
+  std::vector<uint32_t> order(filed.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return literals_[filed[a].id].compare(0, kFingerprint, literals_[filed[b].id], 0,
+                                          kFingerprint) < 0;
+  });
+  const size_t perGroup = (order.size() + kGroups - 1) / kGroups;
+  for (size_t n = 0; n < order.size(); ++n) {
+    const std::string& literal = literals_[filed[order[n]].id];
+    const auto bit = static_cast<unsigned char>(1u << (n / perGroup));
+    for (size_t i = 0; i < kFingerprint; ++i) {
+      for (int value = 0; value < 16; ++value) {
+        // Past the literal's end any byte will do.
+        const bool lowFits =
+            i >= literal.size() || (static_cast<unsigned char>(literal[i]) & 0x0F) == value;
+        const bool highFits =
+            i >= literal.size() || (static_cast<unsigned char>(literal[i]) >> 4) == value;
+        for (int lane = 0; lane < 4; ++lane) {
+          if (lowFits) low_[i][lane * 16 + value] |= bit;
+          if (highFits) high_[i][lane * 16 + value] |= bit;
+        }
+      }
+    }
+  }
+  candidates_.resize(kWindow);
+}
+
+size_t FingerprintScanner::FindCandidates(const unsigned char* data, size_t size, size_t window,
+                                          size_t length) {
+  static const bool avx512 = HasAvx512();
+  const size_t step = avx512 ? 64 : 32;
+  const auto find = avx512 ? &FindAvx512 : &FindAvx2;
+  // Each step tests `step` positions and reads three bytes more. Steps whose
+  // bytes lie inside the run read it directly; the last few positions of a
+  // window, or of the run, are tested on a zero-padded copy.
+  const size_t end = window + length;
+  size_t steps = 0;
+  if (size >= window + step + kFingerprint - 1) {
+    steps = std::min(length / step, (size - window - (kFingerprint - 1)) / step);
+  }
+  const size_t direct = window + steps * step;
+  size_t count = find(data, window, direct, low_, high_, candidates_.data(), 0, window);
+  if (direct < end) {
+    // end - direct < step + 3, so the copy takes at most two steps.
+    alignas(64) unsigned char tail[3 * 64] = {};
+    std::memcpy(tail, data + direct, std::min(size - direct, end - direct + kFingerprint - 1));
+    const size_t before = count;
+    count = find(tail, 0, end - direct, low_, high_, candidates_.data(), count, 0);
+    for (size_t c = before; c < count; ++c) {
+      candidates_[c] += static_cast<uint32_t>(direct - window);
+    }
+  }
+  return count;
+}
+
+}  // namespace quillon

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillon {
+
+// Finds many short byte strings at once. A SIMD filter compares the first
+// four bytes of every position with the literals' first four bytes, split
+// into eight groups and tested half a byte at a time, 64 (or 32) positions
+// per step; the few positions it lets through are confirmed against hash
+// tables of the literals' first bytes. Nothing is found twice or missed: the
+// filter lets every true start through, and the tables decide.
+//
+// Needs AVX2 (Supported()); every occurrence is reported in order of its
+// start, those at one start in no set order.
+class FingerprintScanner {
+ public:
+  static bool Supported();
+  // Empty literals are left out: they never match.
+  explicit FingerprintScanner(const std::vector<std::string>& literals);
+
+  bool empty() const { return entries_.empty(); }
+
+  // Calls onMatch(id, end) for every occurrence of every literal in bytes,
+  // where id is the literal's index and end the offset just past it.
+  template <typename OnMatch>
+  void Scan(std::string_view bytes, OnMatch&& onMatch) {
+    if (entries_.empty()) return;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t window = 0; window < bytes.size(); window += kWindow) {
+      const size_t length = std::min(kWindow, bytes.size() - window);
+      const size_t found = FindCandidates(data, bytes.size(), window, length);
+      for (size_t c = 0; c < found; ++c) {
+        Confirm(data, bytes.size(), window + candidates_[c], onMatch);
+      }
+    }
+  }
+
+ private:
+  static constexpr size_t kWindow = size_t{1} << 16;
+
+  // A literal, filed under its first min(4, length) bytes.
+  struct Entry {
+    uint32_t id;
+    uint32_t length;
+    uint64_t next8;       // bytes 4..11 of the literal, zero beyond its end
+    uint64_t next8Mask;   // which of those bytes belong to it
+    const char* rest;     // the literal's bytes from 4 on
+  };
+  // Open addressing from a key (the first bytes) to a run of entries.
+  struct Table {
+    struct Slot {
+      uint32_t key = 0;
+      uint32_t first = 0;
+      uint32_t count = 0;  // 0: empty slot
+    };
+    std::vector<Slot> slots;
+    uint32_t mask = 0;
+    int shift = 32;
+    uint32_t Home(uint32_t key) const {
+      return static_cast<uint32_t>((uint64_t{key} * 0x9E3779B1u & 0xFFFFFFFFu) >> shift);
+    }
+    const Slot* Find(uint32_t key) const {
+      if (slots.empty()) return nullptr;
+      for (uint32_t at = Home(key);; at = (at + 1) & mask) {
+        const Slot& slot = slots[at];
+        if (slot.count == 0) return nullptr;
+        if (slot.key == key) return &slot;
+      }
+    }
+  };
+
+  // Candidate starts in [window, window + length), as offsets from window,
+  // into candidates_; returns their number.
+  size_t FindCandidates(const unsigned char* data, size_t size, size_t window, size_t length);
+
+  template <typename OnMatch>
+  void Confirm(const unsigned char* data, size_t size, size_t pos, OnMatch& onMatch) {
+    const unsigned char* at = data + pos;
+    const size_t room = size - pos;
+    if (room >= 4) {
+      uint32_t key;
+      std::memcpy(&key, at, 4);
+      if (const Table::Slot* slot = tables_[4].Find(key)) {
+        for (uint32_t e = slot->first; e < slot->first + slot->count; ++e) {
+          const Entry& entry = entries_[e];
+          if (entry.length > room) continue;
+          if (entry.length > 4 && !RestMatches(at, room, entry)) continue;
+          onMatch(entry.id, pos + entry.length);
+        }
+      }
+    }
+    for (uint32_t length = 1; length <= 3; ++length) {
+      if ((shortLengths_ & (1u << length)) == 0 || room < length) continue;
+      uint32_t key = 0;
+      std::memcpy(&key, at, length);
+      if (const Table::Slot* slot = tables_[length].Find(key)) {
+        for (uint32_t e = slot->first; e < slot->first + slot->count; ++e) {
+          onMatch(entries_[e].id, pos + length);
+        }
+      }
+    }
+  }
+
+  static bool RestMatches(const unsigned char* at, size_t room, const Entry& entry) {
+    if (room >= 12) {
+      uint64_t next8;
+      std::memcpy(&next8, at + 4, 8);
+      if ((next8 & entry.next8Mask) != entry.next8) return false;
+      return entry.length <= 12 || std::memcmp(at + 12, entry.rest + 8, entry.length - 12) == 0;
+    }
+    return std::memcmp(at + 4, entry.rest, entry.length - 4) == 0;
+  }
+
+  std::vector<std::string> literals_;
+  std::vector<Entry> entries_;
+  Table tables_[5];  // by key length 1..4
+  uint32_t shortLengths_ = 0;  // bit L: some literal is L < 4 bytes long
+  // Per position 0..3 of the fingerprint, for each low and high half-byte
+  // value, the groups whose literals allow it there (16 bytes, repeated four
+  // times to fill a 512-bit register).
+  alignas(64) unsigned char low_[4][64] = {};
+  alignas(64) unsigned char high_[4][64] = {};
+  std::vector<uint32_t> candidates_;
+};
+
+}  // namespace quillon
