@@ -11,6 +11,11 @@ namespace quillon {
 // pages where the system allows it. A target's buffer fills and empties again
 // and again during a pass; with 4 KiB pages the first filling of 257 buffers
 // costs tens of thousands of page faults, with huge pages a few hundred.
+//
+// Address space for kReserve bytes is set aside at the first growth, and the
+// buffer grows within it page by page, without moving: moving pages (mremap)
+// makes the kernel flush the other processors' address caches, which is slow
+// while the reading and writing threads run beside it.
 class ByteBuffer {
  public:
   ByteBuffer() = default;
@@ -18,11 +23,13 @@ class ByteBuffer {
   ByteBuffer(ByteBuffer&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)),
         size_(std::exchange(other.size_, 0)),
-        capacity_(std::exchange(other.capacity_, 0)) {}
+        capacity_(std::exchange(other.capacity_, 0)),
+        reserved_(std::exchange(other.reserved_, 0)) {}
   ByteBuffer& operator=(ByteBuffer&& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
+    std::swap(reserved_, other.reserved_);
     return *this;
   }
   ByteBuffer(const ByteBuffer&) = delete;
@@ -48,11 +55,13 @@ class ByteBuffer {
   bool empty() const { return size_ == 0; }
 
  private:
+  static constexpr size_t kReserve = size_t{64} << 20;
   void Grow(size_t needed);
 
   char* data_ = nullptr;
   size_t size_ = 0;
-  size_t capacity_ = 0;
+  size_t capacity_ = 0;  // bytes populated
+  size_t reserved_ = 0;  // bytes of address space mapped
 };
 
 }  // namespace quillon
