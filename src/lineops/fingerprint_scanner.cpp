@@ -135,9 +135,8 @@ FingerprintScanner::FingerprintScanner(const std::vector<std::string>& literals)
   });
   for (const Filed& f : filed) {
     const std::string& literal = literals_[f.id];
-    Entry entry{f.id, static_cast<uint32_t>(literal.size()), 0, 0, nullptr};
+    Entry entry{f.id, static_cast<uint32_t>(literal.size()), 0, 0, literal.data() + f.keyLength};
     if (literal.size() > 4) {
-      entry.rest = literal.data() + 4;
       const size_t next = std::min<size_t>(literal.size() - 4, 8);
       std::memcpy(&entry.next8, entry.rest, next);
       entry.next8Mask = next == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * next)) - 1;

@@ -49,7 +49,7 @@ class FingerprintScanner {
     uint32_t length;
     uint64_t next8;       // bytes 4..11 of the literal, zero beyond its end
     uint64_t next8Mask;   // which of those bytes belong to it
-    const char* rest;     // the literal's bytes from 4 on
+    const char* rest;     // the literal's bytes from 4 on (its end, when it has no more)
   };
   // Open addressing from a key (the first bytes) to a run of entries.
   struct Table {
@@ -82,18 +82,37 @@ class FingerprintScanner {
   void Confirm(const unsigned char* data, size_t size, size_t pos, OnMatch& onMatch) {
     const unsigned char* at = data + pos;
     const size_t room = size - pos;
-    if (room >= 4) {
+    if (room >= 12) {
+      // The common case, without a branch on the literal's length.
+      uint32_t key;
+      uint64_t next8;
+      std::memcpy(&key, at, 4);
+      std::memcpy(&next8, at + 4, 8);
+      if (const Table::Slot* slot = tables_[4].Find(key)) {
+        for (uint32_t e = slot->first; e < slot->first + slot->count; ++e) {
+          const Entry& entry = entries_[e];
+          if ((next8 & entry.next8Mask) != entry.next8) continue;
+          if (entry.length > 12 && (entry.length > room || std::memcmp(at + 12, entry.rest + 8,
+                                                                        entry.length - 12) != 0)) {
+            continue;
+          }
+          onMatch(entry.id, pos + entry.length);
+        }
+      }
+    } else if (room >= 4) {
       uint32_t key;
       std::memcpy(&key, at, 4);
       if (const Table::Slot* slot = tables_[4].Find(key)) {
         for (uint32_t e = slot->first; e < slot->first + slot->count; ++e) {
           const Entry& entry = entries_[e];
-          if (entry.length > room) continue;
-          if (entry.length > 4 && !RestMatches(at, room, entry)) continue;
+          if (entry.length > room || std::memcmp(at + 4, entry.rest, entry.length - 4) != 0) {
+            continue;
+          }
           onMatch(entry.id, pos + entry.length);
         }
       }
     }
+    if (shortLengths_ == 0) return;
     for (uint32_t length = 1; length <= 3; ++length) {
       if ((shortLengths_ & (1u << length)) == 0 || room < length) continue;
       uint32_t key = 0;
@@ -104,16 +123,6 @@ class FingerprintScanner {
         }
       }
     }
-  }
-
-  static bool RestMatches(const unsigned char* at, size_t room, const Entry& entry) {
-    if (room >= 12) {
-      uint64_t next8;
-      std::memcpy(&next8, at + 4, 8);
-      if ((next8 & entry.next8Mask) != entry.next8) return false;
-      return entry.length <= 12 || std::memcmp(at + 12, entry.rest + 8, entry.length - 12) == 0;
-    }
-    return std::memcmp(at + 4, entry.rest, entry.length - 4) == 0;
   }
 
   std::vector<std::string> literals_;
