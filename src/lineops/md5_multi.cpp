@@ -65,56 +65,12 @@ constexpr size_t kMaxLaneMessage = 1024;
 // bytes down.
 constexpr size_t kMinLaneMessages = 4;
 
-// Where the bytes of one lane's next padded block come from. The block starts at byte `start` of
-// prefix + message; `body` and `prefix` are the addresses that block byte 0 would have in the
-// message and in the prefix, and the masks say which block bytes each of them provides (bit i
-// for byte i). Those addresses may lie outside the message or the prefix: only bytes in the masks
-// are read.
-struct BlockSource {
-  uintptr_t body = 0;
-  uintptr_t prefix = 0;
-  uint64_t bodyBytes = 0;
-  uint64_t prefixBytes = 0;
-  uint64_t endByte = 0;    // the 0x80 byte after the message, when it falls in this block
-  uint64_t bitLength = 0;  // the message length in bits in the last block, else 0
-};
-
-// Where a source points instead when it reads no byte of the message or of the prefix: a masked
-// load that reads nothing is still slow when its address is not mapped.
+// The block an idle lane hashes into a state nobody reads.
 alignas(64) constexpr unsigned char kZeroBlock[kBlockSize] = {};
 
-uintptr_t ZeroBlockAddress() {
-  return reinterpret_cast<uintptr_t>(kZeroBlock);
-}
-
-// The source of an idle lane: a block of zeros, hashed into a state nobody reads.
-BlockSource IdleSource() {
-  return {.body = ZeroBlockAddress(), .prefix = ZeroBlockAddress()};
-}
-
-// Mask of the bytes from `from` up to `to`, both at most 64.
-uint64_t BytesBetween(size_t from, size_t to) {
-  return to > from ? (~uint64_t{0} >> (64 - (to - from))) << from : 0;
-}
-
-// Writes the block described by `source` to `block`.
-void AssembleBlock(const BlockSource& source, unsigned char* block) {
-  std::memset(block, 0, kBlockSize);
-  if (source.prefixBytes != 0) {
-    std::memcpy(block, reinterpret_cast<const unsigned char*>(source.prefix),
-                std::popcount(source.prefixBytes));
-  }
-  if (source.bodyBytes != 0) {
-    const int from = std::countr_zero(source.bodyBytes);
-    std::memcpy(block + from, reinterpret_cast<const unsigned char*>(source.body + from),
-                std::popcount(source.bodyBytes));
-  }
-  if (source.endByte != 0) block[std::countr_zero(source.endByte)] = 0x80;
-  // Bytes 56 to 63 of the last block are padding, so the length can be written over them.
-  if (source.bitLength != 0) {
-    std::memcpy(block + kBlockSize - 8, &source.bitLength, 8);  // little-endian, as on x86-64
-  }
-}
+// Whole blocks of the longest message a lane takes: the message, the 0x80 byte and the 8-byte
+// length, rounded up.
+constexpr size_t kMaxLaneBlocks = (kMaxLaneMessage + 8) / kBlockSize + 1;
 
 // The 64 steps of RFC 1321, section 3.4. STEP(f, a, b, c, d, word, rotation, constant) stands for
 // a = b + ((a + f(b, c, d) + word + constant) <<< rotation).
@@ -201,8 +157,9 @@ constexpr size_t kGroups = 2;
   }
 
 // Every lane-parallel function takes the lanes' state as four rows of kLanes words (a, b, c, d)
-// and the source of one block per lane, and runs each block through the state of its lane.
-using CompressFn = void (*)(uint32_t* state, const BlockSource* sources);
+// and the address of one 64-byte block per lane, and runs each block through the state of its
+// lane.
+using CompressFn = void (*)(uint32_t* state, const unsigned char* const* blocks);
 
 namespace avx512 {
 
@@ -263,31 +220,14 @@ QUILLON_AVX512 inline void Transpose(__m512i* rows) {
   }
 }
 
-// Byte-masked loads assemble the block in a register: no copy through memory, and no read of a
-// byte outside the message or the prefix (a masked-off byte on an unmapped page costs time, not
-// a fault).
-QUILLON_AVX512 inline __m512i LoadBlock(const BlockSource& source) {
-  // A block inside the message is the most common case; a plain load is faster there.
-  if (source.bodyBytes == ~uint64_t{0}) {
-    return _mm512_loadu_si512(reinterpret_cast<const void*>(source.body));
-  }
-  __m512i block =
-      _mm512_maskz_loadu_epi8(source.bodyBytes, reinterpret_cast<const void*>(source.body));
-  block = _mm512_mask_loadu_epi8(block, source.prefixBytes,
-                                 reinterpret_cast<const void*>(source.prefix));
-  block = _mm512_mask_set1_epi8(block, source.endByte, static_cast<char>(0x80));
-  return _mm512_or_si512(block,
-                         _mm512_maskz_set1_epi64(0x80, static_cast<long long>(source.bitLength)));
-}
-
-QUILLON_AVX512 void Compress(uint32_t* state, const BlockSource* sources) {
+QUILLON_AVX512 void Compress(uint32_t* state, const unsigned char* const* blocks) {
   __m512i words[kGroups][16];
   __m512i a[kGroups], b[kGroups], c[kGroups], d[kGroups];
   // Row r of group g: state + r * kLanes + g * kGroupLanes.
   const auto row = [state](size_t r, size_t g) { return state + r * kLanes + g * kGroupLanes; };
   for (size_t g = 0; g < kGroups; ++g) {
     for (size_t i = 0; i < kGroupLanes; ++i) {
-      words[g][i] = LoadBlock(sources[g * kGroupLanes + i]);
+      words[g][i] = _mm512_loadu_si512(blocks[g * kGroupLanes + i]);
     }
     Transpose(words[g]);
     a[g] = _mm512_load_si512(row(0, g));
@@ -361,19 +301,7 @@ QUILLON_AVX2 inline void Transpose(__m256i* rows) {
   }
 }
 
-QUILLON_AVX2 void Compress(uint32_t* state, const BlockSource* sources) {
-  // A block that lies inside the message is read in place, any other is assembled here.
-  alignas(32) unsigned char scratch[kLanes][kBlockSize];
-  const unsigned char* blocks[kLanes];
-  for (size_t lane = 0; lane < kLanes; ++lane) {
-    const BlockSource& source = sources[lane];
-    if (source.bodyBytes == ~uint64_t{0}) {
-      blocks[lane] = reinterpret_cast<const unsigned char*>(source.body);
-    } else {
-      AssembleBlock(source, scratch[lane]);
-      blocks[lane] = scratch[lane];
-    }
-  }
+QUILLON_AVX2 void Compress(uint32_t* state, const unsigned char* const* blocks) {
   __m256i words[kGroups][16];
   __m256i a[kGroups], b[kGroups], c[kGroups], d[kGroups];
   const auto row = [state](size_t r, size_t g) {
@@ -411,6 +339,8 @@ QUILLON_AVX2 void Compress(uint32_t* state, const BlockSource* sources) {
 
 // Feeds the messages through kLanes lanes, one block per lane per call of `compress`. A lane
 // whose message is done takes the next one, so all lanes stay busy until the messages run out.
+// Each lane's prefix, message and padding are laid out as whole blocks in a buffer of the lane's
+// own when it takes the message, so that every call only hands over one address per lane.
 template <size_t kLanes>
 class LaneScheduler {
  public:
@@ -424,13 +354,13 @@ class LaneScheduler {
     size_t busy = 0;
     for (size_t lane = 0; lane < kLanes; ++lane) busy += StartNextMessage(lane);
     while (busy > 0) {
-      for (size_t lane = 0; lane < kLanes; ++lane) {
-        sources_[lane] = lanes_[lane].digest ? NextBlockSource(lanes_[lane]) : IdleSource();
-      }
-      compress_(state_, sources_);
+      compress_(state_, blocks_);
       for (size_t lane = 0; lane < kLanes; ++lane) {
         Lane& current = lanes_[lane];
-        if (current.digest && ++current.nextBlock == current.blockCount) {
+        if (current.digest == nullptr) continue;
+        if (--current.blocksLeft != 0) {
+          blocks_[lane] += kBlockSize;
+        } else {
           StoreDigest(lane, *current.digest);
           busy -= !StartNextMessage(lane);
         }
@@ -440,15 +370,13 @@ class LaneScheduler {
 
  private:
   struct Lane {
-    const unsigned char* message = nullptr;
-    size_t size = 0;  // prefix included
-    size_t nextBlock = 0;
-    size_t blockCount = 0;
+    size_t blocksLeft = 0;
     Md5Digest* digest = nullptr;  // null while the lane is idle
   };
 
   // Gives `lane` the next message short enough for the lanes, hashing the long ones on the way
-  // with ScalarMd5. Returns false, leaving the lane idle, when no message is left.
+  // with ScalarMd5. Returns false, leaving the lane idle on a block of zeros, when no message is
+  // left.
   bool StartNextMessage(size_t lane) {
     Lane& current = lanes_[lane];
     while (next_ < messages_.size()) {
@@ -459,38 +387,25 @@ class LaneScheduler {
         scalar_.Hash(message, digests_[index]);
         continue;
       }
-      current.message = reinterpret_cast<const unsigned char*>(message.data());
-      current.size = size;
-      current.nextBlock = 0;
       // The message, the 0x80 byte and the 8-byte length, rounded up to whole blocks.
-      current.blockCount = (size + 8) / kBlockSize + 1;
+      const size_t blockCount = (size + 8) / kBlockSize + 1;
+      unsigned char* padded = padded_[lane];
+      if (!prefix_.empty()) std::memcpy(padded, prefix_.data(), prefix_.size());
+      if (!message.empty()) std::memcpy(padded + prefix_.size(), message.data(), message.size());
+      const size_t paddedSize = blockCount * kBlockSize;
+      std::memset(padded + size, 0, paddedSize - size);
+      padded[size] = 0x80;
+      const uint64_t bitLength = uint64_t{size} * 8;
+      std::memcpy(padded + paddedSize - 8, &bitLength, 8);  // little-endian, as on x86-64
+      blocks_[lane] = padded;
+      current.blocksLeft = blockCount;
       current.digest = &digests_[index];
       for (size_t word = 0; word < 4; ++word) state_[word * kLanes + lane] = kInitialState[word];
       return true;
     }
     current.digest = nullptr;
+    blocks_[lane] = kZeroBlock;
     return false;
-  }
-
-  // Where the bytes of the lane's next block come from.
-  BlockSource NextBlockSource(const Lane& lane) const {
-    const size_t start = lane.nextBlock * kBlockSize;
-    const size_t prefixSize = prefix_.size();
-    BlockSource source;
-    // Unsigned arithmetic: these addresses may lie before the message or after the prefix.
-    source.body = reinterpret_cast<uintptr_t>(lane.message) + start - prefixSize;
-    source.prefix = reinterpret_cast<uintptr_t>(prefix_.data()) + start;
-    const size_t end = std::clamp(lane.size, start, start + kBlockSize) - start;
-    const size_t prefixEnd = std::clamp(prefixSize, start, start + kBlockSize) - start;
-    source.prefixBytes = BytesBetween(0, prefixEnd);
-    source.bodyBytes = BytesBetween(prefixEnd, end);
-    if (source.prefixBytes == 0) source.prefix = ZeroBlockAddress();
-    if (source.bodyBytes == 0) source.body = ZeroBlockAddress();
-    if (lane.size >= start && lane.size < start + kBlockSize) {
-      source.endByte = uint64_t{1} << (lane.size - start);
-    }
-    if (lane.nextBlock + 1 == lane.blockCount) source.bitLength = uint64_t{lane.size} * 8;
-    return source;
   }
 
   void StoreDigest(size_t lane, Md5Digest& digest) const {
@@ -506,8 +421,9 @@ class LaneScheduler {
   Md5Digest* digests_ = nullptr;
   size_t next_ = 0;
   Lane lanes_[kLanes];
-  BlockSource sources_[kLanes];
+  const unsigned char* blocks_[kLanes] = {};
   alignas(64) uint32_t state_[4 * kLanes] = {};
+  alignas(64) unsigned char padded_[kLanes][kMaxLaneBlocks * kBlockSize];
 };
 
 bool CpuHasAvx512() {
