@@ -390,10 +390,15 @@ class LaneScheduler {
       // The message, the 0x80 byte and the 8-byte length, rounded up to whole blocks.
       const size_t blockCount = (size + 8) / kBlockSize + 1;
       unsigned char* padded = padded_[lane];
+      const size_t paddedSize = blockCount * kBlockSize;
+      // The padding lies in the last two blocks; zeroing them whole, before the message goes in,
+      // takes two stores of fixed size (a memset of the exact size is several times slower).
+      unsigned char* lastTwo = padded + paddedSize - 2 * kBlockSize;
+      if (blockCount == 1) lastTwo += kBlockSize;
+      std::memset(lastTwo, 0, kBlockSize);
+      std::memset(lastTwo + kBlockSize, 0, kBlockSize);
       if (!prefix_.empty()) std::memcpy(padded, prefix_.data(), prefix_.size());
       if (!message.empty()) std::memcpy(padded + prefix_.size(), message.data(), message.size());
-      const size_t paddedSize = blockCount * kBlockSize;
-      std::memset(padded + size, 0, paddedSize - size);
       padded[size] = 0x80;
       const uint64_t bitLength = uint64_t{size} * 8;
       std::memcpy(padded + paddedSize - 8, &bitLength, 8);  // little-endian, as on x86-64
@@ -423,7 +428,8 @@ class LaneScheduler {
   Lane lanes_[kLanes];
   const unsigned char* blocks_[kLanes] = {};
   alignas(64) uint32_t state_[4 * kLanes] = {};
-  alignas(64) unsigned char padded_[kLanes][kMaxLaneBlocks * kBlockSize];
+  // One block more than a lane needs: a one-block message zeroes the block after its own.
+  alignas(64) unsigned char padded_[kLanes][(kMaxLaneBlocks + 1) * kBlockSize];
 };
 
 bool CpuHasAvx512() {
