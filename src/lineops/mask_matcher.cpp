@@ -89,11 +89,18 @@ void MaskMatcher::MatchSubstrings(std::span<const std::string_view> lines, size_
       uint32_t& first = scratch_[lineOf(end)];
       if (id < first) first = id;
     });
+    // At most one mask a line: written without a branch, then cut to size.
     out.offsets_.resize(n + 1);
+    out.masks_.resize(n);
+    uint32_t* const offsets = out.offsets_.data();
+    uint32_t* const masks = out.masks_.data();
+    uint32_t count = 0;
     for (size_t i = 0; i < n; ++i) {
-      if (scratch_[i] != kNone) out.masks_.push_back(scratch_[i]);
-      out.offsets_[i + 1] = static_cast<uint32_t>(out.masks_.size());
+      masks[count] = scratch_[i];
+      count += scratch_[i] != kNone ? 1 : 0;
+      offsets[i + 1] = count;
     }
+    out.masks_.resize(count);
     return;
   }
 
