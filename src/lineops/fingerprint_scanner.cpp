@@ -111,8 +111,8 @@ QUILLON_AVX2 size_t FindAvx2(const unsigned char* data, size_t from, size_t to,
 
 bool FingerprintScanner::Supported() { return __builtin_cpu_supports("avx2") != 0; }
 
-FingerprintScanner::FingerprintScanner(const std::vector<std::string>& literals)
-    : literals_(literals) {
+FingerprintScanner::FingerprintScanner(const std::vector<std::string>& literals, Width width)
+    : literals_(literals), avx512_(width == Width::kWidest && HasAvx512()) {
   // Literals filed by key length (1..4), then by key, so that each key's
   // literals form one run of entries.
   struct Filed {
@@ -207,9 +207,8 @@ FingerprintScanner::FingerprintScanner(const std::vector<std::string>& literals)
 
 size_t FingerprintScanner::FindCandidates(const unsigned char* data, size_t size, size_t window,
                                           size_t length) {
-  static const bool avx512 = HasAvx512();
-  const size_t step = avx512 ? 64 : 32;
-  const auto find = avx512 ? &FindAvx512 : &FindAvx2;
+  const size_t step = avx512_ ? 64 : 32;
+  const auto find = avx512_ ? &FindAvx512 : &FindAvx2;
   // Each step tests `step` positions and reads three bytes more. Steps whose
   // bytes lie inside the run read it directly; the last few positions of a
   // window, or of the run, are tested on a zero-padded copy.

@@ -20,8 +20,12 @@ namespace quillon {
 class FingerprintScanner {
  public:
   static bool Supported();
+  // The widest vectors this processor offers, or AVX2 even where it offers
+  // AVX-512 (so that both ways can be tested on one machine).
+  enum class Width { kWidest, kAvx2 };
   // Empty literals are left out: they never match.
-  explicit FingerprintScanner(const std::vector<std::string>& literals);
+  explicit FingerprintScanner(const std::vector<std::string>& literals,
+                              Width width = Width::kWidest);
 
   bool empty() const { return entries_.empty(); }
 
@@ -135,6 +139,7 @@ class FingerprintScanner {
   alignas(64) unsigned char low_[4][64] = {};
   alignas(64) unsigned char high_[4][64] = {};
   std::vector<uint32_t> candidates_;
+  bool avx512_ = false;
 };
 
 }  // namespace quillon

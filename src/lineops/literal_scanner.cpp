@@ -70,8 +70,10 @@ int OnHsMatch(unsigned int id, unsigned long long /*from*/, unsigned long long t
 }  // namespace
 
 LiteralScanner::LiteralScanner(const std::vector<std::string>& literals, Engine engine) {
-  if (engine == Engine::Fastest && FingerprintScanner::Supported()) {
-    fingerprint_ = std::make_unique<FingerprintScanner>(literals);
+  if (engine != Engine::Vectorscan && FingerprintScanner::Supported()) {
+    fingerprint_ = std::make_unique<FingerprintScanner>(
+        literals, engine == Engine::FingerprintAvx2 ? FingerprintScanner::Width::kAvx2
+                                                    : FingerprintScanner::Width::kWidest);
     return;
   }
   std::vector<const char*> expressions;

@@ -18,7 +18,9 @@ namespace quillon {
 // Empty literals are left out: they never match.
 class LiteralScanner {
  public:
-  enum class Engine { Fastest, Vectorscan };
+  // Fastest is the one to use; the others let tests check every way on one
+  // machine (FingerprintAvx2 needs AVX2).
+  enum class Engine { Fastest, FingerprintAvx2, Vectorscan };
   explicit LiteralScanner(const std::vector<std::string>& literals,
                           Engine engine = Engine::Fastest);
   ~LiteralScanner();

@@ -35,6 +35,7 @@ Found Scanned(LiteralScanner& scanner, std::string_view bytes) {
 }
 
 const LiteralScanner::Engine kEngines[] = {LiteralScanner::Engine::Fastest,
+                                           LiteralScanner::Engine::FingerprintAvx2,
                                            LiteralScanner::Engine::Vectorscan};
 
 // Literals of every length from 1 to 20 drawn from a small alphabet (so that
