@@ -1,5 +1,6 @@
 #include "engine/pass_loop.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quillon {
@@ -37,9 +38,12 @@ int64_t ReadAllLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveS
       size_t taken = 0;
       bool matchingChanged = false;
       while (taken < rest.size() && !matchingChanged) {
-        sink.Take(taken, rest[taken]);
-        ++taken;
-        ++counter;
+        // The lines up to the next feedback point, in one call.
+        const auto count = static_cast<size_t>(
+            std::min<int64_t>(static_cast<int64_t>(rest.size() - taken), nextFeedback - counter));
+        sink.TakeRun(rest, taken, count);
+        taken += count;
+        counter += static_cast<int64_t>(count);
         if (counter != nextFeedback) continue;
 
         if (host.ProcessEvents()) {

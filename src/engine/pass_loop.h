@@ -21,6 +21,22 @@ class LineSink {
   virtual void Prepare(std::span<const std::string_view> /*lines*/, const LiveSettings& /*live*/) {}
   // Line `index` of the span last given to Prepare.
   virtual void Take(size_t index, std::string_view line) = 0;
+  // Lines first .. first + count - 1 of that span, in order: the same as Take
+  // on each of them.
+  virtual void TakeRun(std::span<const std::string_view> lines, size_t first, size_t count) {
+    for (size_t i = first; i < first + count; ++i) Take(i, lines[i]);
+  }
+};
+
+// A sink whose TakeRun calls Derived::Take directly, so that the call per
+// line can be inlined.
+template <typename Derived>
+class LineSinkWithRuns : public LineSink {
+ public:
+  void TakeRun(std::span<const std::string_view> lines, size_t first, size_t count) final {
+    Derived& self = static_cast<Derived&>(*this);
+    for (size_t i = first; i < first + count; ++i) self.Derived::Take(i, lines[i]);
+  }
 };
 
 // The start of a pass on the local wall clock, to the millisecond.

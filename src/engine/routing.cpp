@@ -40,7 +40,7 @@ void MatchedRun::Prepare(std::span<const std::string_view> lines, const LiveSett
 namespace {
 
 // Method 0: one of the targets 0..255, drawn with the top 8 bits of MT19937.
-class RandomRouter final : public LineSink {
+class RandomRouter final : public LineSinkWithRuns<RandomRouter> {
  public:
   RandomRouter(OutputBuffers& buffers, std::mt19937& random) : buffers_(buffers), random_(random) {}
   void Take(size_t, std::string_view line) override {
@@ -54,7 +54,7 @@ class RandomRouter final : public LineSink {
 };
 
 // Methods 1, 2 and 3.
-class MaskRouter final : public LineSink {
+class MaskRouter final : public LineSinkWithRuns<MaskRouter> {
  public:
   MaskRouter(SplitMethod method, OutputBuffers& buffers, MaskMatcher& matcher)
       : method_(method),
@@ -86,7 +86,7 @@ class MaskRouter final : public LineSink {
 };
 
 // Method 7.
-class PrepareRouter final : public LineSink {
+class PrepareRouter final : public LineSinkWithRuns<PrepareRouter> {
  public:
   PrepareRouter(OutputBuffers& buffers, const PrepareRule& rule) : buffers_(buffers), rule_(rule) {}
   void Take(size_t, std::string_view line) override {
@@ -105,7 +105,7 @@ class PrepareRouter final : public LineSink {
 
 // Methods 5 and 6: every line becomes its hash, in target 1. The hashes of a
 // run of lines are made before its lines are routed, half on a second thread.
-class HashRouter final : public LineSink {
+class HashRouter final : public LineSinkWithRuns<HashRouter> {
  public:
   HashRouter(OutputBuffers& buffers, int32_t halfLength)
       : buffers_(buffers), hasher_(halfLength), length_(hasher_.HashLength()) {}

@@ -28,7 +28,7 @@ using MaskStatistics = std::array<MaskRecord, kMaxMasks + 1>;
 // Counts each line into the records of the masks it matches (method 1), of its
 // first matching mask (method 2), or into record 1 (method 3); record 0 takes
 // the lines that match none of the counted masks.
-class LineCounter final : public LineSink {
+class LineCounter final : public LineSinkWithRuns<LineCounter> {
  public:
   LineCounter(SplitMethod method, MaskMatcher& matcher, size_t counted, MaskStatistics& table)
       : method_(method),
