@@ -13,8 +13,9 @@ namespace {
 constexpr int kGroups = 8;
 constexpr size_t kFingerprint = 4;
 
-bool HasAvx512() {
-  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+bool HasAvx512Vbmi() {
+  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+         __builtin_cpu_supports("avx512vbmi") != 0;
 }
 
 // Appends start + i for every set bit i of bits.
@@ -26,44 +27,54 @@ inline size_t AppendBits(uint64_t bits, uint32_t start, uint32_t* out, size_t co
   return count;
 }
 
-#define QUILLON_AVX512 __attribute__((target("avx512f,avx512bw")))
+#define QUILLON_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 #define QUILLON_AVX2 __attribute__((target("avx2")))
 
-struct Tables512 {
-  __m512i low[kFingerprint];
-  __m512i high[kFingerprint];
+// For each fingerprint position, the groups allowed by each of the 256 byte
+// values, as four registers of 64 entries.
+struct TablesVbmi {
+  __m512i quarter[kFingerprint][4];
 };
 
-QUILLON_AVX512 inline uint64_t Filter64(const unsigned char* p, const Tables512& t) {
-  const __m512i nibble = _mm512_set1_epi8(0x0F);
+// Whole bytes are looked up (64 at a time, in 128-entry halves); with no
+// allowed byte of 128 or more, the upper half is skipped and reads as none.
+template <bool kHighBytes>
+QUILLON_VBMI inline uint64_t FilterVbmi(const unsigned char* p, const TablesVbmi& t) {
   __m512i groups = _mm512_set1_epi8(-1);
   for (size_t i = 0; i < kFingerprint; ++i) {
     const __m512i bytes = _mm512_loadu_si512(p + i);
-    const __m512i low = _mm512_shuffle_epi8(t.low[i], _mm512_and_si512(bytes, nibble));
-    const __m512i high =
-        _mm512_shuffle_epi8(t.high[i], _mm512_and_si512(_mm512_srli_epi16(bytes, 4), nibble));
-    groups = _mm512_and_si512(groups, _mm512_and_si512(low, high));
+    const __mmask64 high = _mm512_movepi8_mask(bytes);
+    __m512i allowed;
+    if constexpr (kHighBytes) {
+      allowed = _mm512_mask_blend_epi8(
+          high, _mm512_permutex2var_epi8(t.quarter[i][0], bytes, t.quarter[i][1]),
+          _mm512_permutex2var_epi8(t.quarter[i][2], bytes, t.quarter[i][3]));
+    } else {
+      allowed = _mm512_maskz_permutex2var_epi8(~high, t.quarter[i][0], bytes, t.quarter[i][1]);
+    }
+    groups = _mm512_and_si512(groups, allowed);
   }
   return _mm512_test_epi8_mask(groups, groups);
 }
 
 // Positions [from, to) of data, where data holds at least to + 3 readable bytes.
-QUILLON_AVX512 size_t FindAvx512(const unsigned char* data, size_t from, size_t to,
-                                 const unsigned char (*low)[64], const unsigned char (*high)[64],
-                                 uint32_t* out, size_t count, size_t base) {
-  Tables512 t;
+template <bool kHighBytes>
+QUILLON_VBMI size_t FindVbmi(const unsigned char* data, size_t from, size_t to,
+                             const unsigned char (*byteGroups)[256], uint32_t* out, size_t count,
+                             size_t base) {
+  TablesVbmi t;
   for (size_t i = 0; i < kFingerprint; ++i) {
-    t.low[i] = _mm512_load_si512(low[i]);
-    t.high[i] = _mm512_load_si512(high[i]);
+    for (size_t q = 0; q < 4; ++q) t.quarter[i][q] = _mm512_load_si512(byteGroups[i] + 64 * q);
   }
   size_t pos = from;
   for (; pos + 64 <= to; pos += 64) {
-    count = AppendBits(Filter64(data + pos, t), static_cast<uint32_t>(pos - base), out, count);
+    count = AppendBits(FilterVbmi<kHighBytes>(data + pos, t), static_cast<uint32_t>(pos - base),
+                       out, count);
   }
   if (pos < to) {
     const uint64_t keep = (uint64_t{1} << (to - pos)) - 1;
-    count = AppendBits(Filter64(data + pos, t) & keep, static_cast<uint32_t>(pos - base), out,
-                       count);
+    count = AppendBits(FilterVbmi<kHighBytes>(data + pos, t) & keep,
+                       static_cast<uint32_t>(pos - base), out, count);
   }
   return count;
 }
@@ -88,7 +99,7 @@ QUILLON_AVX2 inline uint32_t Filter32(const unsigned char* p, const Tables256& t
 }
 
 QUILLON_AVX2 size_t FindAvx2(const unsigned char* data, size_t from, size_t to,
-                             const unsigned char (*low)[64], const unsigned char (*high)[64],
+                             const unsigned char (*low)[32], const unsigned char (*high)[32],
                              uint32_t* out, size_t count, size_t base) {
   Tables256 t;
   for (size_t i = 0; i < kFingerprint; ++i) {
@@ -112,7 +123,7 @@ QUILLON_AVX2 size_t FindAvx2(const unsigned char* data, size_t from, size_t to,
 bool FingerprintScanner::Supported() { return __builtin_cpu_supports("avx2") != 0; }
 
 FingerprintScanner::FingerprintScanner(const std::vector<std::string>& literals, Width width)
-    : literals_(literals), avx512_(width == Width::kWidest && HasAvx512()) {
+    : literals_(literals), vbmi_(width == Width::kWidest && HasAvx512Vbmi()) {
   // Literals filed by key length (1..4), then by key, so that each key's
   // literals form one run of entries.
   struct Filed {
@@ -176,8 +187,8 @@ FingerprintScanner::FingerprintScanner(const std::vector<std::string>& literals,
   }
 
   // Groups for the filter: literals in order of their first bytes, cut into
-  // eight runs, so that the literals of a run share most of their half-bytes
-  // and few other positions pass.
+  // eight runs, so that the literals of a run share most of their bytes and
+  // few other positions pass.
   std::vector<uint32_t> order(filed.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
@@ -189,13 +200,19 @@ FingerprintScanner::FingerprintScanner(const std::vector<std::string>& literals,
     const std::string& literal = literals_[filed[order[n]].id];
     const auto bit = static_cast<unsigned char>(1u << (n / perGroup));
     for (size_t i = 0; i < kFingerprint; ++i) {
-      for (int value = 0; value < 16; ++value) {
+      for (int value = 0; value < 256; ++value) {
         // Past the literal's end any byte will do.
+        if (i >= literal.size() || static_cast<unsigned char>(literal[i]) == value) {
+          byteGroups_[i][value] |= bit;
+          if (value >= 128) highBytes_ = true;
+        }
+      }
+      for (int value = 0; value < 16; ++value) {
         const bool lowFits =
             i >= literal.size() || (static_cast<unsigned char>(literal[i]) & 0x0F) == value;
         const bool highFits =
             i >= literal.size() || (static_cast<unsigned char>(literal[i]) >> 4) == value;
-        for (int lane = 0; lane < 4; ++lane) {
+        for (int lane = 0; lane < 2; ++lane) {
           if (lowFits) low_[i][lane * 16 + value] |= bit;
           if (highFits) high_[i][lane * 16 + value] |= bit;
         }
@@ -207,8 +224,13 @@ FingerprintScanner::FingerprintScanner(const std::vector<std::string>& literals,
 
 size_t FingerprintScanner::FindCandidates(const unsigned char* data, size_t size, size_t window,
                                           size_t length) {
-  const size_t step = avx512_ ? 64 : 32;
-  const auto find = avx512_ ? &FindAvx512 : &FindAvx2;
+  const size_t step = vbmi_ ? 64 : 32;
+  auto find = [&](const unsigned char* bytes, size_t from, size_t to, size_t count, size_t base) {
+    if (!vbmi_) return FindAvx2(bytes, from, to, low_, high_, candidates_.data(), count, base);
+    if (highBytes_) return FindVbmi<true>(bytes, from, to, byteGroups_, candidates_.data(), count,
+                                          base);
+    return FindVbmi<false>(bytes, from, to, byteGroups_, candidates_.data(), count, base);
+  };
   // Each step tests `step` positions and reads three bytes more. Steps whose
   // bytes lie inside the run read it directly; the last few positions of a
   // window, or of the run, are tested on a zero-padded copy.
@@ -218,13 +240,13 @@ size_t FingerprintScanner::FindCandidates(const unsigned char* data, size_t size
     steps = std::min(length / step, (size - window - (kFingerprint - 1)) / step);
   }
   const size_t direct = window + steps * step;
-  size_t count = find(data, window, direct, low_, high_, candidates_.data(), 0, window);
+  size_t count = find(data, window, direct, 0, window);
   if (direct < end) {
     // end - direct < step + 3, so the copy takes at most two steps.
     alignas(64) unsigned char tail[3 * 64] = {};
     std::memcpy(tail, data + direct, std::min(size - direct, end - direct + kFingerprint - 1));
     const size_t before = count;
-    count = find(tail, 0, end - direct, low_, high_, candidates_.data(), count, 0);
+    count = find(tail, 0, end - direct, count, 0);
     for (size_t c = before; c < count; ++c) {
       candidates_[c] += static_cast<uint32_t>(direct - window);
     }

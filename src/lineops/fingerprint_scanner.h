@@ -10,10 +10,12 @@ namespace quillon {
 
 // Finds many short byte strings at once. A SIMD filter compares the first
 // four bytes of every position with the literals' first four bytes, split
-// into eight groups and tested half a byte at a time, 64 (or 32) positions
-// per step; the few positions it lets through are confirmed against hash
-// tables of the literals' first bytes. Nothing is found twice or missed: the
-// filter lets every true start through, and the tables decide.
+// into eight groups: with AVX-512 VBMI byte by byte through 256-entry tables,
+// 64 positions a step, else (AVX2) half a byte at a time through 16-entry
+// tables, 32 positions a step. The few positions it lets through are
+// confirmed against hash tables of the literals' first bytes. Nothing is
+// found twice or missed: the filter lets every true start through, and the
+// tables decide.
 //
 // Needs AVX2 (Supported()); every occurrence is reported in order of its
 // start, those at one start in no set order.
@@ -21,7 +23,7 @@ class FingerprintScanner {
  public:
   static bool Supported();
   // The widest vectors this processor offers, or AVX2 even where it offers
-  // AVX-512 (so that both ways can be tested on one machine).
+  // AVX-512 VBMI (so that both ways can be tested on one machine).
   enum class Width { kWidest, kAvx2 };
   // Empty literals are left out: they never match.
   explicit FingerprintScanner(const std::vector<std::string>& literals,
@@ -133,13 +135,16 @@ class FingerprintScanner {
   std::vector<Entry> entries_;
   Table tables_[5];  // by key length 1..4
   uint32_t shortLengths_ = 0;  // bit L: some literal is L < 4 bytes long
-  // Per position 0..3 of the fingerprint, for each low and high half-byte
-  // value, the groups whose literals allow it there (16 bytes, repeated four
-  // times to fill a 512-bit register).
-  alignas(64) unsigned char low_[4][64] = {};
-  alignas(64) unsigned char high_[4][64] = {};
+  // Per position 0..3 of the fingerprint, for each byte value, the groups
+  // whose literals allow it there.
+  alignas(64) unsigned char byteGroups_[4][256] = {};
+  bool highBytes_ = false;  // some group allows a byte of 128 or more somewhere
+  // The same for each low and high half-byte value (16 bytes, repeated to
+  // fill a 256-bit register).
+  alignas(64) unsigned char low_[4][32] = {};
+  alignas(64) unsigned char high_[4][32] = {};
   std::vector<uint32_t> candidates_;
-  bool avx512_ = false;
+  bool vbmi_ = false;
 };
 
 }  // namespace quillon

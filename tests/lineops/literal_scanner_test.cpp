@@ -55,8 +55,12 @@ TEST(LiteralScannerTest, FindsEveryOccurrenceOfEveryLiteral) {
   for (int round = 0; round < 60; ++round) {
     std::vector<std::string> literals;
     const size_t count = 1 + random() % (round < 30 ? 12 : 300);
+    // Every fourth round: plain ASCII literals of 4 bytes or more, as web
+    // address masks are, which the scanner's tables treat apart.
+    const bool ascii = round % 4 == 3;
     for (size_t i = 0; i < count; ++i) {
-      literals.push_back(draw(1 + random() % (i % 3 ? 5 : 20), literalLetters));
+      literals.push_back(ascii ? draw(4 + random() % 8, 5)
+                               : draw(1 + random() % (i % 3 ? 5 : 20), literalLetters));
     }
     if (round % 5 == 0) literals.push_back("");              // never matches
     if (round % 7 == 0) literals.push_back(literals.front());  // the same literal twice
