@@ -112,15 +112,17 @@ QUILLON_AVX2 size_t FindAvx2(const unsigned char* data, size_t from, size_t to,
   }
   if (pos < to) {
     const uint64_t keep = (uint64_t{1} << (to - pos)) - 1;
-    count = AppendBits(Filter32(data + pos, t) & keep, static_cast<uint32_t>(pos - base), out,
-                       count);
+    count =
+        AppendBits(Filter32(data + pos, t) & keep, static_cast<uint32_t>(pos - base), out, count);
   }
   return count;
 }
 
 }  // namespace
 
-bool FingerprintScanner::Supported() { return __builtin_cpu_supports("avx2") != 0; }
+bool FingerprintScanner::Supported() {
+  return __builtin_cpu_supports("avx2") != 0;
+}
 
 FingerprintScanner::FingerprintScanner(const std::vector<std::string>& literals, Width width)
     : literals_(literals), vbmi_(width == Width::kWidest && HasAvx512Vbmi()) {
@@ -158,8 +160,8 @@ FingerprintScanner::FingerprintScanner(const std::vector<std::string>& literals,
   for (uint32_t keyLength = 1; keyLength <= 4; ++keyLength) {
     size_t keys = 0;
     for (size_t e = 0; e < filed.size(); ++e) {
-      if (filed[e].keyLength == keyLength && (e == 0 || filed[e - 1].keyLength != keyLength ||
-                                              filed[e - 1].key != filed[e].key)) {
+      if (filed[e].keyLength == keyLength &&
+          (e == 0 || filed[e - 1].keyLength != keyLength || filed[e - 1].key != filed[e].key)) {
         ++keys;
       }
     }
@@ -227,8 +229,8 @@ size_t FingerprintScanner::FindCandidates(const unsigned char* data, size_t size
   const size_t step = vbmi_ ? 64 : 32;
   auto find = [&](const unsigned char* bytes, size_t from, size_t to, size_t count, size_t base) {
     if (!vbmi_) return FindAvx2(bytes, from, to, low_, high_, candidates_.data(), count, base);
-    if (highBytes_) return FindVbmi<true>(bytes, from, to, byteGroups_, candidates_.data(), count,
-                                          base);
+    if (highBytes_)
+      return FindVbmi<true>(bytes, from, to, byteGroups_, candidates_.data(), count, base);
     return FindVbmi<false>(bytes, from, to, byteGroups_, candidates_.data(), count, base);
   };
   // Each step tests `step` positions and reads three bytes more. Steps whose

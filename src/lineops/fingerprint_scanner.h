@@ -53,9 +53,9 @@ class FingerprintScanner {
   struct Entry {
     uint32_t id;
     uint32_t length;
-    uint64_t next8;       // bytes 4..11 of the literal, zero beyond its end
-    uint64_t next8Mask;   // which of those bytes belong to it
-    const char* rest;     // the literal's bytes from 4 on (its end, when it has no more)
+    uint64_t next8;      // bytes 4..11 of the literal, zero beyond its end
+    uint64_t next8Mask;  // which of those bytes belong to it
+    const char* rest;    // the literal's bytes from 4 on (its end, when it has no more)
   };
   // Open addressing from a key (the first bytes) to a run of entries.
   struct Table {
@@ -98,8 +98,8 @@ class FingerprintScanner {
         for (uint32_t e = slot->first; e < slot->first + slot->count; ++e) {
           const Entry& entry = entries_[e];
           if ((next8 & entry.next8Mask) != entry.next8) continue;
-          if (entry.length > 12 && (entry.length > room || std::memcmp(at + 12, entry.rest + 8,
-                                                                        entry.length - 12) != 0)) {
+          if (entry.length > 12 && (entry.length > room ||
+                                    std::memcmp(at + 12, entry.rest + 8, entry.length - 12) != 0)) {
             continue;
           }
           onMatch(entry.id, pos + entry.length);
@@ -133,7 +133,7 @@ class FingerprintScanner {
 
   std::vector<std::string> literals_;
   std::vector<Entry> entries_;
-  Table tables_[5];  // by key length 1..4
+  Table tables_[5];            // by key length 1..4
   uint32_t shortLengths_ = 0;  // bit L: some literal is L < 4 bytes long
   // Per position 0..3 of the fingerprint, for each byte value, the groups
   // whose literals allow it there.

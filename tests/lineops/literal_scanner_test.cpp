@@ -62,10 +62,11 @@ TEST(LiteralScannerTest, FindsEveryOccurrenceOfEveryLiteral) {
       literals.push_back(ascii ? draw(4 + random() % 8, 5)
                                : draw(1 + random() % (i % 3 ? 5 : 20), literalLetters));
     }
-    if (round % 5 == 0) literals.push_back("");              // never matches
+    if (round % 5 == 0) literals.push_back("");                // never matches
     if (round % 7 == 0) literals.push_back(literals.front());  // the same literal twice
     std::vector<std::string> texts;
-    for (size_t length = round; length <= 300; length += 60) texts.push_back(draw(length, alphabet.size()));
+    for (size_t length = round; length <= 300; length += 60)
+      texts.push_back(draw(length, alphabet.size()));
     texts.push_back(draw((size_t{1} << 16) - 3 + random() % 7, alphabet.size()));
     texts.push_back(draw((size_t{1} << 17) + 1, alphabet.size()));
     for (const LiteralScanner::Engine engine : kEngines) {
