@@ -8,9 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "engine/line_breaks.h"
 #include "lineops/errors.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace quillon {
 
@@ -119,6 +124,37 @@ bool SourceReader::Refill() {
   }
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// Cuts the lines of whole 64-byte steps from scan on for as long as a step
+// holds no CR and no byte 26, so that every line break in it is an LF that
+// ends a line; p is the start of the line being cut, at or before scan.
+// Returns where it stopped: the first step it did not cut, or end.
+__attribute__((target("avx512bw"))) const char* CutPlainSteps(
+    const char* scan, const char* end, const char*& p, std::vector<std::string_view>& lines) {
+  const __m512i lf = _mm512_set1_epi8('\n');
+  const __m512i cr = _mm512_set1_epi8('\r');
+  const __m512i endOfInput = _mm512_set1_epi8(kEndOfInput);
+  for (; end - scan >= 64; scan += 64) {
+    const __m512i bytes = _mm512_loadu_si512(scan);
+    if ((_mm512_cmpeq_epi8_mask(bytes, cr) | _mm512_cmpeq_epi8_mask(bytes, endOfInput)) != 0) {
+      return scan;
+    }
+    for (uint64_t bits = _mm512_cmpeq_epi8_mask(bytes, lf); bits != 0; bits &= bits - 1) {
+      const char* q = scan + std::countr_zero(bits);
+      lines.emplace_back(p, static_cast<size_t>(q - p));
+      p = q + 1;
+    }
+  }
+  return scan;
+}
+
+const bool kCutPlainSteps = __builtin_cpu_supports("avx512bw") != 0;
+#endif
+
+}  // namespace
+
 void SourceReader::CutLines(std::vector<std::string_view>& lines) {
   const char* const base = buffer_.get();
   const char* p = base + begin_;  // start of the line being cut
@@ -126,6 +162,12 @@ void SourceReader::CutLines(std::vector<std::string_view>& lines) {
 
   // Line breaks are found 64 bytes at a time as a bit mask.
   for (const char* scan = p; scan < end; scan += 64) {
+#if defined(__x86_64__)
+    if (kCutPlainSteps && p <= scan) {
+      scan = CutPlainSteps(scan, end, p, lines);
+      if (scan == end) break;
+    }
+#endif
     const size_t count = std::min<size_t>(64, static_cast<size_t>(end - scan));
     for (uint64_t bits = LineBreakMask(scan, count); bits != 0; bits &= bits - 1) {
       const char* q = scan + __builtin_ctzll(bits);

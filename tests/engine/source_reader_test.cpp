@@ -70,15 +70,38 @@ TEST(SourceReaderTest, AgreesWithByteByByteSplitterOnRandomBytes) {
   std::mt19937 random(1);
   TempDir dir;
   const std::string path = dir.File("random.txt");
-  for (int round = 0; round < 300; ++round) {
-    std::string bytes(random() % 200, ' ');
+  for (int round = 0; round < 600; ++round) {
+    // From round 300 on: longer texts of plain lines ended by LF, with a rare
+    // CR or byte 26, so that most 64-byte steps hold no other line break.
+    const bool sparse = round >= 300;
+    std::string bytes(random() % (sparse ? 700 : 200), ' ');
     const bool withEnd = round % 3 == 0;
     for (char& c : bytes) {
-      c = alphabet[random() % (withEnd ? sizeof alphabet : sizeof alphabet - 1)];
+      if (sparse && random() % 64 != 0) {
+        c = random() % 8 == 0 ? '\n' : 'a';
+      } else {
+        c = alphabet[random() % (withEnd ? sizeof alphabet : sizeof alphabet - 1)];
+      }
     }
     WriteFile(path, bytes);
-    const size_t block = 1 + random() % 70;
+    const size_t block = 1 + random() % (sparse ? 300 : 70);
     ASSERT_EQ(ReadAll(path, block), ReferenceLines(bytes)) << "round " << round;
+  }
+}
+
+// Line breaks are looked for 64 bytes at a time from the start of a block: a
+// CR LF pair split by such a step is one line end, before plain lines.
+TEST(SourceReaderTest, CrLfAcrossASixtyFourByteStep) {
+  TempDir dir;
+  const std::string path = dir.File("split.txt");
+  std::string plain;
+  for (int i = 0; i < 40; ++i) plain += "line" + std::to_string(i) + "\n";
+  for (const size_t first : {62, 63, 64, 127}) {
+    const std::string bytes = std::string(first, 'x') + "\r\n" + plain;
+    WriteFile(path, bytes);
+    for (const size_t block : {size_t{1} << 20, size_t{100}}) {
+      EXPECT_EQ(ReadAll(path, block), ReferenceLines(bytes)) << first << ", block " << block;
+    }
   }
 }
 
