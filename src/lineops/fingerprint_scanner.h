@@ -28,6 +28,9 @@ class FingerprintScanner {
   // Empty literals are left out: they never match.
   explicit FingerprintScanner(const std::vector<std::string>& literals,
                               Width width = Width::kWidest);
+  // Its entries point into its own copy of the literals.
+  FingerprintScanner(const FingerprintScanner&) = delete;
+  FingerprintScanner& operator=(const FingerprintScanner&) = delete;
 
   bool empty() const { return entries_.empty(); }
 
