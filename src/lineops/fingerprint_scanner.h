@@ -35,18 +35,28 @@ class FingerprintScanner {
   bool empty() const { return entries_.empty(); }
 
   // Calls onMatch(id, end) for every occurrence of every literal in bytes,
-  // where id is the literal's index and end the offset just past it.
+  // where id is the literal's index and end the offset just past it. Returns
+  // the work it spent in vain: the positions that passed the filter plus the
+  // literals compared there, less two for each occurrence found.
   template <typename OnMatch>
-  void Scan(std::string_view bytes, OnMatch&& onMatch) {
-    if (entries_.empty()) return;
+  size_t Scan(std::string_view bytes, OnMatch&& onMatch) {
+    if (entries_.empty()) return 0;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t work = 0;
+    size_t found = 0;
+    auto report = [&](unsigned id, size_t end) {
+      ++found;
+      onMatch(id, end);
+    };
     for (size_t window = 0; window < bytes.size(); window += kWindow) {
       const size_t length = std::min(kWindow, bytes.size() - window);
-      const size_t found = FindCandidates(data, bytes.size(), window, length);
-      for (size_t c = 0; c < found; ++c) {
-        Confirm(data, bytes.size(), window + candidates_[c], onMatch);
+      const size_t passed = FindCandidates(data, bytes.size(), window, length);
+      work += passed;
+      for (size_t c = 0; c < passed; ++c) {
+        work += Confirm(data, bytes.size(), window + candidates_[c], report);
       }
     }
+    return work > 2 * found ? work - 2 * found : 0;
   }
 
  private:
@@ -87,10 +97,12 @@ class FingerprintScanner {
   // into candidates_; returns their number.
   size_t FindCandidates(const unsigned char* data, size_t size, size_t window, size_t length);
 
+  // Reports the literals that start at pos; returns how many it compared.
   template <typename OnMatch>
-  void Confirm(const unsigned char* data, size_t size, size_t pos, OnMatch& onMatch) {
+  size_t Confirm(const unsigned char* data, size_t size, size_t pos, OnMatch& onMatch) {
     const unsigned char* at = data + pos;
     const size_t room = size - pos;
+    size_t compared = 0;
     if (room >= 12) {
       // The common case, without a branch on the literal's length.
       uint32_t key;
@@ -98,6 +110,7 @@ class FingerprintScanner {
       std::memcpy(&key, at, 4);
       std::memcpy(&next8, at + 4, 8);
       if (const Table::Slot* slot = tables_[4].Find(key)) {
+        compared += slot->count;
         for (uint32_t e = slot->first; e < slot->first + slot->count; ++e) {
           const Entry& entry = entries_[e];
           if ((next8 & entry.next8Mask) != entry.next8) continue;
@@ -112,6 +125,7 @@ class FingerprintScanner {
       uint32_t key;
       std::memcpy(&key, at, 4);
       if (const Table::Slot* slot = tables_[4].Find(key)) {
+        compared += slot->count;
         for (uint32_t e = slot->first; e < slot->first + slot->count; ++e) {
           const Entry& entry = entries_[e];
           if (entry.length > room || std::memcmp(at + 4, entry.rest, entry.length - 4) != 0) {
@@ -121,17 +135,19 @@ class FingerprintScanner {
         }
       }
     }
-    if (shortLengths_ == 0) return;
+    if (shortLengths_ == 0) return compared;
     for (uint32_t length = 1; length <= 3; ++length) {
       if ((shortLengths_ & (1u << length)) == 0 || room < length) continue;
       uint32_t key = 0;
       std::memcpy(&key, at, length);
       if (const Table::Slot* slot = tables_[length].Find(key)) {
+        compared += slot->count;
         for (uint32_t e = slot->first; e < slot->first + slot->count; ++e) {
           onMatch(entries_[e].id, pos + length);
         }
       }
     }
+    return compared;
   }
 
   std::vector<std::string> literals_;

@@ -69,26 +69,40 @@ int OnHsMatch(unsigned int id, unsigned long long /*from*/, unsigned long long t
 
 }  // namespace
 
-LiteralScanner::LiteralScanner(const std::vector<std::string>& literals, Engine engine) {
+LiteralScanner::LiteralScanner(const std::vector<std::string>& literals, Engine engine)
+    : literals_(literals) {
   if (engine != Engine::Vectorscan && FingerprintScanner::Supported()) {
     fingerprint_ = std::make_unique<FingerprintScanner>(
         literals, engine == Engine::FingerprintAvx2 ? FingerprintScanner::Width::kAvx2
                                                     : FingerprintScanner::Width::kWidest);
+    adaptive_ = engine == Engine::Fastest;
     return;
   }
+  const std::string error = CompileVectorscan();
+  if (!error.empty()) throw std::runtime_error("Cannot prepare the masks: " + error);
+}
+
+void LiteralScanner::UseVectorscan() {
+  // Should vectorscan refuse the literals, the fingerprint scanner goes on:
+  // it finds the same, only more slowly.
+  adaptive_ = false;
+  if (CompileVectorscan().empty()) fingerprint_.reset();
+}
+
+std::string LiteralScanner::CompileVectorscan() {
   std::vector<const char*> expressions;
   std::vector<size_t> lengths;
   std::vector<unsigned> ids;
   std::vector<unsigned> flags;
-  for (size_t i = 0; i < literals.size(); ++i) {
-    if (literals[i].empty()) continue;
-    expressions.push_back(literals[i].data());
-    lengths.push_back(literals[i].size());
+  for (size_t i = 0; i < literals_.size(); ++i) {
+    if (literals_[i].empty()) continue;
+    expressions.push_back(literals_[i].data());
+    lengths.push_back(literals_[i].size());
     ids.push_back(static_cast<unsigned>(i));
     flags.push_back(0);
-    longest_ = std::max(longest_, literals[i].size());
+    longest_ = std::max(longest_, literals_[i].size());
   }
-  if (expressions.empty()) return;
+  if (expressions.empty()) return "";
 
   hs_compile_error_t* error = nullptr;
   if (hs_compile_lit_multi(expressions.data(), flags.data(), ids.data(), lengths.data(),
@@ -97,13 +111,15 @@ LiteralScanner::LiteralScanner(const std::vector<std::string>& literals, Engine 
                            &database_, &error) != HS_SUCCESS) {
     const std::string message = error != nullptr ? error->message : "unknown error";
     hs_free_compile_error(error);
-    throw std::runtime_error("Cannot prepare the masks: " + message);
+    database_ = nullptr;
+    return message;
   }
   if (hs_alloc_scratch(database_, &scratch_) != HS_SUCCESS) {
     hs_free_database(database_);
     database_ = nullptr;
-    throw std::runtime_error("Cannot prepare the masks: out of memory");
+    return "out of memory";
   }
+  return "";
 }
 
 LiteralScanner::~LiteralScanner() {

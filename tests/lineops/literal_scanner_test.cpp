@@ -34,9 +34,9 @@ Found Scanned(LiteralScanner& scanner, std::string_view bytes) {
   return found;
 }
 
-const LiteralScanner::Engine kEngines[] = {LiteralScanner::Engine::Fastest,
-                                           LiteralScanner::Engine::FingerprintAvx2,
-                                           LiteralScanner::Engine::Vectorscan};
+const LiteralScanner::Engine kEngines[] = {
+    LiteralScanner::Engine::Fastest, LiteralScanner::Engine::Fingerprint,
+    LiteralScanner::Engine::FingerprintAvx2, LiteralScanner::Engine::Vectorscan};
 
 // Literals of every length from 1 to 20 drawn from a small alphabet (so that
 // they overlap, repeat and share prefixes), with bytes 0x01, 0x80 and 0xFF,
@@ -94,6 +94,26 @@ TEST(LiteralScannerTest, LiteralAtEveryPositionOfEveryShortText) {
         }
       }
     }
+  }
+}
+
+// Literals that many positions of the text begin with move a scanner to
+// vectorscan after its first long run; web address endings on web addresses
+// keep the fingerprint scanner. The answers stay the same across the move.
+TEST(LiteralScannerTest, MovesToVectorscanWhenTheFilterLetsMuchThrough) {
+  std::string addresses;
+  for (int i = 0; addresses.size() < (size_t{1} << 18); ++i) {
+    addresses += "https://www.site" + std::to_string(i * 7919 % 10007) + ".com/page/" +
+                 std::to_string(i) + ".html\n";
+  }
+  const std::vector<std::string> endings = {".com/", ".net/", ".org/", ".de/", ".ru/"};
+  const std::vector<std::string> common = {"www.", "http", "site", "page", "html", ".co"};
+  for (const auto& literals : {endings, common}) {
+    LiteralScanner scanner(literals);
+    for (int run = 0; run < 2; ++run) {
+      ASSERT_EQ(Scanned(scanner, addresses), PlainSearch(literals, addresses)) << run;
+    }
+    EXPECT_EQ(scanner.usesVectorscan(), &literals == &common || !FingerprintScanner::Supported());
   }
 }
 
