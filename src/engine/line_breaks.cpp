@@ -1,14 +1,8 @@
 #include "engine/line_breaks.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace quillon {
 
 namespace {
-
-constexpr char kEndOfInput = 26;
 
 uint64_t ScalarMask(const char* p, size_t count) {
   uint64_t mask = 0;
@@ -22,11 +16,8 @@ uint64_t ScalarMask(const char* p, size_t count) {
 #if defined(__x86_64__)
 __attribute__((target("avx512bw"))) uint64_t Avx512Mask(const char* p, size_t count) {
   const __mmask64 valid = count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
-  const __m512i bytes = _mm512_maskz_loadu_epi8(valid, p);
-  const __mmask64 hits = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')) |
-                         _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')) |
-                         _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(kEndOfInput));
-  return hits & valid;
+  const LineBreaks64 breaks = FindLineBreaks64(_mm512_maskz_loadu_epi8(valid, p));
+  return (breaks.lf | breaks.other) & valid;
 }
 
 __attribute__((target("avx2"))) uint32_t Avx2Half(const char* p) {

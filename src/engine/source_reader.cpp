@@ -13,15 +13,9 @@
 #include "engine/line_breaks.h"
 #include "lineops/errors.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace quillon {
 
 namespace {
-
-constexpr char kEndOfInput = 26;
 
 [[noreturn]] void ThrowFileError(int error, const std::string& what, const std::string& path) {
   throw std::system_error(error, std::generic_category(), what + " \"" + path + "\"");
@@ -133,15 +127,10 @@ namespace {
 // Returns where it stopped: the first step it did not cut, or end.
 __attribute__((target("avx512bw"))) const char* CutPlainSteps(
     const char* scan, const char* end, const char*& p, std::vector<std::string_view>& lines) {
-  const __m512i lf = _mm512_set1_epi8('\n');
-  const __m512i cr = _mm512_set1_epi8('\r');
-  const __m512i endOfInput = _mm512_set1_epi8(kEndOfInput);
   for (; end - scan >= 64; scan += 64) {
-    const __m512i bytes = _mm512_loadu_si512(scan);
-    if ((_mm512_cmpeq_epi8_mask(bytes, cr) | _mm512_cmpeq_epi8_mask(bytes, endOfInput)) != 0) {
-      return scan;
-    }
-    for (uint64_t bits = _mm512_cmpeq_epi8_mask(bytes, lf); bits != 0; bits &= bits - 1) {
+    const LineBreaks64 breaks = FindLineBreaks64(_mm512_loadu_si512(scan));
+    if (breaks.other != 0) return scan;
+    for (uint64_t bits = breaks.lf; bits != 0; bits &= bits - 1) {
       const char* q = scan + std::countr_zero(bits);
       lines.emplace_back(p, static_cast<size_t>(q - p));
       p = q + 1;

@@ -32,8 +32,6 @@ class FingerprintScanner {
   FingerprintScanner(const FingerprintScanner&) = delete;
   FingerprintScanner& operator=(const FingerprintScanner&) = delete;
 
-  bool empty() const { return entries_.empty(); }
-
   // Calls onMatch(id, end) for every occurrence of every literal in bytes,
   // where id is the literal's index and end the offset just past it. Returns
   // the work it spent in vain: the positions that passed the filter plus the
