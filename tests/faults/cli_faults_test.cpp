@@ -130,18 +130,23 @@ CliResult CliWithMemoryLimit(const std::vector<std::string>& args, int64_t extra
   return result;
 }
 
-// A line longer than the memory the process may take (a file of zero bytes,
-// as a preallocated disk image is): the pass fails as a whole, and nothing is
-// written or claimed.
+// `many` on a source that is one line longer than the memory the process may
+// take (a file of zero bytes, as a preallocated disk image is).
+CliResult ManyOnOneLineLongerThanMemory(TempDir& dir, std::string& source) {
+  source = dir.File("zeros.img");
+  WriteFile(source, "");
+  fs::resize_file(source, int64_t{1} << 30);  // sparse: takes no disk space
+  return CliWithMemoryLimit({"many", source}, int64_t{320} << 20);
+}
+
+// Such a line fails the pass as a whole, and nothing is written or claimed.
 TEST(CliFaults, LineLongerThanMemoryFailsThePass) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
   TempDir dir;
-  const std::string source = dir.File("zeros.img");
-  WriteFile(source, "");
-  fs::resize_file(source, int64_t{1} << 30);  // sparse: takes no disk space
-  const CliResult result = CliWithMemoryLimit({"many", source}, int64_t{320} << 20);
+  std::string source;
+  const CliResult result = ManyOnOneLineLongerThanMemory(dir, source);
   EXPECT_EQ(result.status, 1) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_NE(result.err, "");
@@ -155,10 +160,8 @@ TEST(CliFaults, LineLongerThanMemoryIsExplained) {
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
   TempDir dir;
-  const std::string source = dir.File("zeros.img");
-  WriteFile(source, "");
-  fs::resize_file(source, int64_t{1} << 30);
-  const CliResult result = CliWithMemoryLimit({"many", source}, int64_t{320} << 20);
+  std::string source;
+  const CliResult result = ManyOnOneLineLongerThanMemory(dir, source);
   EXPECT_NE(result.err.find(source), std::string::npos) << result.err;
 }
 

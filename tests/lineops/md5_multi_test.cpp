@@ -1,5 +1,6 @@
 #include "lineops/md5_multi.h"
 #include "support/md5_path_name.h"
+#include "support/rfc1321_cases.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -62,22 +63,12 @@ class Md5ManyTest : public ::testing::TestWithParam<Md5Path> {
 };
 
 TEST_P(Md5ManyTest, Rfc1321TestSuiteInOneBatch) {
-  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
-      {"", "d41d8cd98f00b204e9800998ecf8427e"},
-      {"a", "0cc175b9c0f1b6a831c399e269772661"},
-      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-       "d174ab98d277d9f5a5611c2c9f419d9f"},
-      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-       "57edf4a22be3c955ac49da2e2107b67a"},
-  };
+  const auto& cases = testing::kRfc1321Cases;
   std::vector<std::string_view> messages;
   for (const auto& c : cases) messages.push_back(c.first);
   std::vector<Md5Digest> digests(messages.size());
   Md5Many(messages, {}, digests.data(), GetParam());
-  for (size_t i = 0; i < cases.size(); ++i) {
+  for (size_t i = 0; i < messages.size(); ++i) {
     EXPECT_EQ(Hex(digests[i]), cases[i].second) << '"' << cases[i].first << '"';
   }
 }
