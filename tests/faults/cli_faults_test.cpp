@@ -132,37 +132,34 @@ CliResult CliWithMemoryLimit(const std::vector<std::string>& args, int64_t extra
 
 // `many` on a source that is one line longer than the memory the process may
 // take (a file of zero bytes, as a preallocated disk image is).
-CliResult ManyOnOneLineLongerThanMemory(TempDir& dir, std::string& source) {
-  source = dir.File("zeros.img");
-  WriteFile(source, "");
-  fs::resize_file(source, int64_t{1} << 30);  // sparse: takes no disk space
-  return CliWithMemoryLimit({"many", source}, int64_t{320} << 20);
-}
+class LineLongerThanMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+    source_ = dir_.File("zeros.img");
+    WriteFile(source_, "");
+    fs::resize_file(source_, int64_t{1} << 30);  // sparse: takes no disk space
+    result_ = CliWithMemoryLimit({"many", source_}, int64_t{320} << 20);
+  }
+  TempDir dir_;
+  std::string source_;
+  CliResult result_;
+};
 
 // Such a line fails the pass as a whole, and nothing is written or claimed.
-TEST(CliFaults, LineLongerThanMemoryFailsThePass) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
-#endif
-  TempDir dir;
-  std::string source;
-  const CliResult result = ManyOnOneLineLongerThanMemory(dir, source);
-  EXPECT_EQ(result.status, 1) << result.err;
-  EXPECT_EQ(result.out, "");
-  EXPECT_NE(result.err, "");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+TEST_F(LineLongerThanMemory, FailsThePass) {
+  EXPECT_EQ(result_.status, 1) << result_.err;
+  EXPECT_EQ(result_.out, "");
+  EXPECT_NE(result_.err, "");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), {}), 1);
 }
 
 // The message says that the source holds a line too long to be held in
 // memory, and which file, rather than a bare "std::bad_alloc".
-TEST(CliFaults, LineLongerThanMemoryIsExplained) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
-#endif
-  TempDir dir;
-  std::string source;
-  const CliResult result = ManyOnOneLineLongerThanMemory(dir, source);
-  EXPECT_NE(result.err.find(source), std::string::npos) << result.err;
+TEST_F(LineLongerThanMemory, IsExplained) {
+  EXPECT_NE(result_.err.find(source_), std::string::npos) << result_.err;
 }
 
 }  // namespace
