@@ -1,8 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace quillon {
 
@@ -27,8 +28,16 @@ struct AppendResult {
 // Adds text at the end of the file at path, creating it when missing; the file
 // is opened and closed within the call. A write that fails part-way is undone,
 // so a file never holds half a block. When `forbidden` names the file found at
-// path, nothing is written (a pass never appends to its own source).
+// path, nothing is written (a pass never appends to its own source). A FIFO
+// that nobody reads fails at once instead of waiting for a reader; one that
+// has a reader is written to as any other file.
 AppendResult AppendTextToFile(const std::string& path, std::string_view text,
                               const FileIdentity* forbidden = nullptr);
+
+// A write beyond the file-size limit (SIGXFSZ) or into a pipe whose reader has
+// gone (SIGPIPE) would end the process in the middle of a block. With both
+// ignored the write fails with EFBIG or EPIPE instead, and the block is taken
+// back and reported like any other failed write. Called once at program start.
+void IgnoreWriteSignals();
 
 }  // namespace quillon
