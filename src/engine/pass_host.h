@@ -46,7 +46,9 @@ class PassHost {
   // "There is a problem with ... file" when the source is missing.
   virtual void ShowSourceProblem(const std::string& text) = 0;
   // The completion message "Job is done :)" CR LF n " records processed";
-  // returns when the user has closed it. Failed writes, if any, are listed.
+  // returns when the user has closed it. What went wrong without stopping the
+  // pass (lines or a report not written, a source cut short), if anything, is
+  // listed with it.
   virtual void ShowCompletion(const std::string& text, const WriteFailures& failures) = 0;
   virtual void SetInputsEnabled(bool enabled) = 0;  // Edit1, Button1, Memo1
   // LabelCurrentLine, at every feedback point and, with final set, once with

@@ -100,19 +100,24 @@ PassOutcome RunDriver(PassHost& host, ProgramState& state, SplitMethod method) {
   OutputBuffers buffers(host, live, outcome.failures, source);
   StrToInt(host.BufferSizeText());  // the value itself is read live; a bad text stops the pass
 
+  std::optional<SourceShrink> shrink;
   {
     SourceReader reader(path);
     buffers.HoldSourceOpen(reader.fd());
     live = LiveSettings::Read(host);
-    std::unique_ptr<LineSink> router = MakeRouter(method, buffers, matcher, state.random,
-                                                  state.prepareRule, state.hashHalfLength);
+    std::unique_ptr<LineSink> router =
+        MakeRouter(method, buffers, matcher, state.random, state.prepareRule, state.hashHalfLength);
     outcome.lines = ReadAllLines(host, reader, *router, live, runStart);
     reader.Close();
+    // The lines read before the source was cut short are routed and written as
+    // usual; the pass says that there should have been more.
+    shrink = reader.Shrink();
   }
   host.ShowCounter(outcome.lines, true);
 
   for (const int k : flushOrder) buffers.FlushBuffer(k, 0);
   buffers.Finish();
+  outcome.failures.sourceShrink = std::move(shrink);
 
   host.LogMessage(CompleteLogLine(host.SourcePath(), outcome.lines));
   host.ShowCompletion(CompletionText(outcome.lines), outcome.failures);

@@ -1,14 +1,14 @@
 #include "engine/source_reader.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
 
 #include "engine/line_breaks.h"
 #include "lineops/errors.h"
@@ -36,7 +36,10 @@ SourceReader::SourceReader(const std::string& path, size_t blockSize)
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) ThrowFileError(errno, "Cannot open file", path);
   struct stat info {};
-  if (::fstat(fd_, &info) == 0) identity_ = FileIdentity{info.st_dev, info.st_ino, true};
+  if (::fstat(fd_, &info) == 0) {
+    identity_ = FileIdentity{info.st_dev, info.st_ino, true};
+    if (S_ISREG(info.st_mode)) sizeAtOpen_ = info.st_size;
+  }
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   buffer_ = std::make_unique<char[]>(capacity_);
 }
@@ -62,6 +65,11 @@ void SourceReader::Close() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) ThrowFileError(errno, "Cannot close file", path_);
+}
+
+std::optional<SourceShrink> SourceReader::Shrink() const {
+  if (!eof_ || sizeAtOpen_ < 0 || bytesRead_ >= sizeAtOpen_) return std::nullopt;
+  return SourceShrink{path_, sizeAtOpen_, bytesRead_};
 }
 
 bool SourceReader::Refill() {
@@ -96,8 +104,7 @@ bool SourceReader::Refill() {
       bigger = std::make_unique<char[]>(grown);
     } catch (const std::bad_alloc&) {
       throw CommandError("The source file \"" + path_ + "\" holds a line of more than " +
-                         std::to_string(capacity_ >> 20) +
-                         " MiB, too long to be held in memory.");
+                         std::to_string(capacity_ >> 20) + " MiB, too long to be held in memory.");
     }
     std::memcpy(bigger.get(), buffer_.get(), end_);
     buffer_ = std::move(bigger);
@@ -114,6 +121,7 @@ bool SourceReader::Refill() {
       return false;
     }
     end_ += static_cast<size_t>(got);
+    bytesRead_ += got;
     return true;
   }
 }

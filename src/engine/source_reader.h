@@ -4,12 +4,14 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/append_file.h"
+#include "engine/write_failures.h"
 
 namespace quillon {
 
@@ -38,6 +40,11 @@ class SourceReader {
   // Closes the file; throws std::system_error when closing fails.
   void Close();
 
+  // Once Next has returned false: when the file was read to its end and held
+  // fewer bytes than it did when it was opened (another program cut it short),
+  // how many were expected and how many were read. Input that byte 26 ended
+  // was not read to its end and is never reported.
+  std::optional<SourceShrink> Shrink() const;
 
   const FileIdentity& identity() const { return identity_; }
   int fd() const { return fd_; }
@@ -52,6 +59,8 @@ class SourceReader {
   std::string path_;
   int fd_ = -1;
   FileIdentity identity_;
+  int64_t sizeAtOpen_ = -1;  // of a regular file only: other files have no size to keep
+  int64_t bytesRead_ = 0;
   size_t blockSize_;
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;

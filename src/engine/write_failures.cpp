@@ -25,7 +25,13 @@ std::string WriteFailures::Describe() const {
   auto newLine = [&text] {
     if (!text.empty()) text += "\r\n";
   };
+  if (sourceShrink) {
+    text += "The source file \"" + sourceShrink->path +
+            "\" became shorter during the pass: " + std::to_string(sourceShrink->expectedBytes) +
+            " bytes were expected, " + std::to_string(sourceShrink->readBytes) + " were read.";
+  }
   if (!targets.empty()) {
+    newLine();
     const int64_t lost = LostLines();
     text += std::to_string(lost) + (lost == 1 ? " line" : " lines") + " could not be written:";
     for (const auto& target : targets) {

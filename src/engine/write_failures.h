@@ -1,13 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quillon {
 
-// What a pass could not write. A pass goes on after a failed write; these are
-// reported with its completion so that a failure never passes as success.
+// A source that held fewer bytes when its last byte was read than when it was
+// opened: another program cut it short during the pass.
+struct SourceShrink {
+  std::string path;
+  int64_t expectedBytes = 0;  // its size when it was opened
+  int64_t readBytes = 0;      // what the pass read before its end
+};
+
+// What a pass could not do and still ran to its end: lines it could not write,
+// a report it could not append, a source that was cut short under it. They are
+// reported with its completion so that such a pass never passes as success.
 struct WriteFailures {
   struct Target {
     std::string path;    // the target's name, or empty when the list has no name for it
@@ -20,8 +30,9 @@ struct WriteFailures {
   std::string reportPath;
   std::string reportReason;
   bool reportFailed = false;
+  std::optional<SourceShrink> sourceShrink;
 
-  bool empty() const { return targets.empty() && !reportFailed; }
+  bool empty() const { return targets.empty() && !reportFailed && !sourceShrink; }
   int64_t LostLines() const;
   void AddLostLines(int index, const std::string& path, int64_t lines, const std::string& reason);
   // Several lines, CR LF between them, saying what was lost and where.

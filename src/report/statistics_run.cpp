@@ -104,6 +104,8 @@ PassOutcome StatisticsRun(PassHost& host, ProgramState& state, SplitMethod metho
     LineCounter counter(method, matcher, counted, table);
     outcome.lines = ReadAllLines(host, reader, counter, live, runStart);
     reader.Close();
+    // The report counts what was read; the pass says that there should have been more.
+    outcome.failures.sourceShrink = reader.Shrink();
   }
   host.ShowCounter(outcome.lines, true);
 
