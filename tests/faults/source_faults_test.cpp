@@ -113,7 +113,14 @@ TEST_F(SourceFaults, SourceTruncatedDuringThePassReportsWhatItWrote) {
     const PassOutcome outcome = RunDriver(host, state, SplitMethod::BlackAndWhite);
     ASSERT_EQ(host.completions.size(), 1u);
     EXPECT_EQ(host.finalCounter, outcome.lines);
-    EXPECT_TRUE(outcome.failures.empty());
+    // The completion says that the source became shorter than it was.
+    ASSERT_TRUE(outcome.failures.sourceShrink.has_value());
+    EXPECT_EQ(outcome.failures.sourceShrink->expectedBytes, static_cast<int64_t>(text.size()));
+    EXPECT_LT(outcome.failures.sourceShrink->readBytes, static_cast<int64_t>(text.size()));
+    if (c.exact) {
+      EXPECT_EQ(outcome.failures.sourceShrink->readBytes, static_cast<int64_t>(c.size));
+    }
+    EXPECT_TRUE(outcome.failures.targets.empty());
 
     const std::vector<std::string> written = LinesOf(ReadFile(host.NameOf(0)));
     EXPECT_EQ(static_cast<int64_t>(written.size()), outcome.lines);
