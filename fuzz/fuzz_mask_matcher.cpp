@@ -1,7 +1,10 @@
-// MaskMatcher::MatchLines (a whole run of lines at once, over the fingerprint
+// MaskMatcher::MatchLines (a whole run of lines at once, over the literal
 // scanner for substrings) against testing each line against each mask in turn, under every
-// matching mode and both policies; and the wildcard test MaskMatches against a
-// plain backtracking-free table matcher written from the wildcard rules.
+// matching mode and both policies; every way of the literal scanner (the
+// fingerprint filter at each width, the Aho-Corasick automaton with full rows
+// and with the root's row only) against a plain search of the source; and the
+// wildcard test MaskMatches against a plain backtracking-free table matcher
+// written from the wildcard rules.
 //
 // Input: byte 0 holds the flags (bit 0 substring, bit 1 Unicode mode, bit 2
 // first match only: the first mode tried; bits 3-7 the mask limit, 31 for no
@@ -15,10 +18,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "lineops/aho_corasick_scanner.h"
 #include "lineops/ansi_code_page.h"
+#include "lineops/literal_scanner.h"
 #include "lineops/mask_matcher.h"
 #include "lineops/text_lines.h"
 #include "lineops/wildcard.h"
@@ -285,6 +291,38 @@ void CompareWildcards(const std::vector<std::string_view>& lines,
   }
 }
 
+// ---- Every way of the literal scanner ---------------------------------------
+
+using Occurrences = std::vector<std::pair<unsigned, size_t>>;  // (literal, end), sorted
+
+template <typename Scanner>
+Occurrences ScanWith(Scanner& scanner, std::string_view text) {
+  Occurrences found;
+  scanner.Scan(text, [&](unsigned id, size_t end) { found.emplace_back(id, end); });
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+void CompareScanners(const std::vector<std::string>& literals, std::string_view text) {
+  Occurrences expected;
+  for (size_t id = 0; id < literals.size(); ++id) {
+    if (literals[id].empty()) continue;
+    for (size_t at = text.find(literals[id]); at != std::string_view::npos;
+         at = text.find(literals[id], at + 1)) {
+      expected.emplace_back(static_cast<unsigned>(id), at + literals[id].size());
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  using Engine = quillon::LiteralScanner::Engine;
+  for (const Engine engine : {Engine::Fingerprint, Engine::FingerprintAvx2, Engine::AhoCorasick}) {
+    quillon::LiteralScanner scanner(literals, engine);
+    FUZZ_CHECK(ScanWith(scanner, text) == expected, "literal scanner, engine %d",
+               static_cast<int>(engine));
+  }
+  quillon::AhoCorasickScanner rootRowOnly(literals, 0);
+  FUZZ_CHECK(ScanWith(rootRowOnly, text) == expected, "Aho-Corasick, root row only");
+}
+
 // Lines as the source reader hands them out: views in order into one buffer.
 std::vector<std::string_view> CutLines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -352,6 +390,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
+  CompareScanners(masks, source);
   CompareWildcards(lines, masks);
   return 0;
 }

@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config git
   # core libraries
-  libssl-dev libvectorscan-dev libutf8proc-dev
+  libssl-dev libutf8proc-dev
   # window
   qt6-base-dev libgl-dev libx11-dev
   # tests and benchmarks

@@ -32,29 +32,33 @@ class FingerprintScanner {
   FingerprintScanner(const FingerprintScanner&) = delete;
   FingerprintScanner& operator=(const FingerprintScanner&) = delete;
 
+  // What a scan cost beyond the filter, to judge whether the literals suit it.
+  struct Work {
+    size_t passed = 0;    // positions that passed the filter
+    size_t compared = 0;  // table entries compared there, and tables looked up for short literals
+    size_t found = 0;     // occurrences reported
+  };
+
   // Calls onMatch(id, end) for every occurrence of every literal in bytes,
-  // where id is the literal's index and end the offset just past it. Returns
-  // the work it spent in vain: the positions that passed the filter plus the
-  // literals compared there, less two for each occurrence found.
+  // where id is the literal's index and end the offset just past it.
   template <typename OnMatch>
-  size_t Scan(std::string_view bytes, OnMatch&& onMatch) {
-    if (entries_.empty()) return 0;
+  Work Scan(std::string_view bytes, OnMatch&& onMatch) {
+    Work work;
+    if (entries_.empty()) return work;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t work = 0;
-    size_t found = 0;
     auto report = [&](unsigned id, size_t end) {
-      ++found;
+      ++work.found;
       onMatch(id, end);
     };
     for (size_t window = 0; window < bytes.size(); window += kWindow) {
       const size_t length = std::min(kWindow, bytes.size() - window);
       const size_t passed = FindCandidates(data, bytes.size(), window, length);
-      work += passed;
+      work.passed += passed;
       for (size_t c = 0; c < passed; ++c) {
-        work += Confirm(data, bytes.size(), window + candidates_[c], report);
+        work.compared += Confirm(data, bytes.size(), window + candidates_[c], report);
       }
     }
-    return work > 2 * found ? work - 2 * found : 0;
+    return work;
   }
 
  private:
@@ -95,7 +99,8 @@ class FingerprintScanner {
   // into candidates_; returns their number.
   size_t FindCandidates(const unsigned char* data, size_t size, size_t window, size_t length);
 
-  // Reports the literals that start at pos; returns how many it compared.
+  // Reports the literals that start at pos; returns how many entries it
+  // compared and short-literal tables it looked up.
   template <typename OnMatch>
   size_t Confirm(const unsigned char* data, size_t size, size_t pos, OnMatch& onMatch) {
     const unsigned char* at = data + pos;
@@ -138,6 +143,7 @@ class FingerprintScanner {
       if ((shortLengths_ & (1u << length)) == 0 || room < length) continue;
       uint32_t key = 0;
       std::memcpy(&key, at, length);
+      ++compared;
       if (const Table::Slot* slot = tables_[length].Find(key)) {
         compared += slot->count;
         for (uint32_t e = slot->first; e < slot->first + slot->count; ++e) {

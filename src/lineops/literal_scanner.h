@@ -1,34 +1,32 @@
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lineops/aho_corasick_scanner.h"
 #include "lineops/fingerprint_scanner.h"
-
-struct hs_database;
-struct hs_scratch;
 
 namespace quillon {
 
 // Finds many byte strings at once in a run of bytes. The fingerprint scanner
 // is fastest for a few dozen to a few hundred literals that seldom begin
-// alike, such as web address endings; vectorscan's literal mode holds its
-// speed for thousands of literals and for literals common in the text. So a
-// scanner starts with the fingerprint scanner (where the processor has AVX2)
-// and moves to vectorscan for good once a run shows that too many positions
-// pass the fingerprint filter. Both find exactly the same occurrences.
-// Empty literals are left out: they never match.
+// alike, such as web address endings; the Aho-Corasick automaton keeps one
+// speed whatever the literals, and runs on any x86-64 processor. So a scanner
+// starts with the fingerprint scanner (where the processor has AVX2) and moves
+// to the automaton for good once a run shows that the fingerprint filter lets
+// too much through. Both find exactly the same occurrences. Empty literals
+// are left out: they never match.
 class LiteralScanner {
  public:
   // Fastest is the one to use; the others stay with one way, so that tests
-  // can check every way on one machine (the fingerprint ones need AVX2).
-  enum class Engine { Fastest, Fingerprint, FingerprintAvx2, Vectorscan };
+  // can check every way on one machine. The fingerprint ones fall back to the
+  // automaton where the processor lacks AVX2.
+  enum class Engine { Fastest, Fingerprint, FingerprintAvx2, AhoCorasick };
   explicit LiteralScanner(const std::vector<std::string>& literals,
                           Engine engine = Engine::Fastest);
-  ~LiteralScanner();
   LiteralScanner(const LiteralScanner&) = delete;
   LiteralScanner& operator=(const LiteralScanner&) = delete;
 
@@ -37,47 +35,48 @@ class LiteralScanner {
   template <typename OnMatch>
   void Scan(std::string_view bytes, OnMatch&& onMatch) {
     if (fingerprint_) {
-      const size_t work = fingerprint_->Scan(bytes, onMatch);
+      const FingerprintScanner::Work work = fingerprint_->Scan(bytes, onMatch);
       if (adaptive_ && bytes.size() >= kJudgedBytes &&
-          static_cast<double>(work) > kMaxWorkPerByte * static_cast<double>(bytes.size())) {
-        UseVectorscan();
+          static_cast<double>(Wasted(work)) >
+              kMaxWastePerByte * static_cast<double>(bytes.size())) {
+        UseAhoCorasick();
       }
       return;
     }
-    if (database_ == nullptr) return;
-    ScanRaw(bytes, &CallThrough<OnMatch>, &onMatch);
+    automaton_->Scan(bytes, onMatch);
   }
 
-  // Whether the scanner has moved to (or started with) vectorscan.
-  bool usesVectorscan() const { return !fingerprint_; }
+  // Whether the scanner has moved to (or started with) the automaton.
+  bool usesAhoCorasick() const { return !fingerprint_; }
 
  private:
-  using RawCallback = void (*)(void* context, unsigned id, unsigned long long end);
-  template <typename OnMatch>
-  static void CallThrough(void* context, unsigned id, unsigned long long end) {
-    (*static_cast<OnMatch*>(context))(id, static_cast<size_t>(end));
-  }
-  void ScanRaw(std::string_view bytes, RawCallback callback, void* context);
-  void UseVectorscan();
-  // Prepares the vectorscan database; returns why it could not, or "".
-  std::string CompileVectorscan();
+  void UseAhoCorasick();
 
   // Runs shorter than this say too little about the text to judge by.
   static constexpr size_t kJudgedBytes = size_t{64} << 10;
-  // Work spent in vain (positions passing the filter plus literals compared
-  // there, less two per occurrence) per byte scanned, above which vectorscan
-  // is faster. 30 and 255 web address endings on web addresses: 0.004 and
-  // 0.006; 100 common words: 0.11 (the fingerprint scanner at 0.47 GB/s,
-  // vectorscan 1.94); 50 host names, most of them beginning with "www.":
-  // 0.17 (1.37 against 1.75 GB/s).
-  static constexpr double kMaxWorkPerByte = 0.04;
+  // What the fingerprint scanner spent beyond its filter on positions where
+  // nothing was found, in compared entries: a position that passes the filter
+  // costs as much as 32 of them (a hard-to-predict branch and a hash probe).
+  // Scanning 64 MiB of web addresses (AVX2, 2 busy cores): a position passed
+  // about 35 ns, an entry compared about 1 ns.
+  static constexpr size_t kPassedWeight = 32;
+  static size_t Wasted(const FingerprintScanner::Work& work) {
+    const size_t spent = kPassedWeight * work.passed + work.compared;
+    const size_t useful = (kPassedWeight + 1) * work.found;
+    return spent > useful ? spent - useful : 0;
+  }
+  // Waste per byte scanned above which the automaton is faster. Same
+  // measurement, fingerprint against automaton in GB/s (waste per byte):
+  // 30 and 255 web address endings 1.43 / 0.54 (0.10) and 1.30 / 0.51 (0.18);
+  // 100 host names 0.75 / 0.52 (0.90); 200 host names 0.50 / 0.54 (1.61);
+  // 40 common words of 3 or more letters 0.51 / 0.55 (1.30); 100 common
+  // words 0.07 / 0.61 (8.4).
+  static constexpr double kMaxWastePerByte = 1.2;
 
-  std::vector<std::string> literals_;
+  std::vector<std::string> literals_;  // for the automaton, when it is needed
   bool adaptive_ = false;
   std::unique_ptr<FingerprintScanner> fingerprint_;
-  size_t longest_ = 0;
-  hs_database* database_ = nullptr;
-  hs_scratch* scratch_ = nullptr;
+  std::unique_ptr<AhoCorasickScanner> automaton_;
 };
 
 }  // namespace quillon

@@ -10,9 +10,8 @@
 namespace quillon::faults {
 namespace {
 
-// vectorscan 5.4.9's AVX-512 code misses some literal occurrences in the last
-// bytes it scans, which sent a line near the end of a run to target 0 (found
-// by fuzzing). Every position of a mask in lines of every length up to 300:
+// A substring scanner that missed literal occurrences in the last bytes it
+// scanned sent a line near the end of a run to target 0 (found by fuzzing). Every position of a mask in lines of every length up to 300:
 TEST(FuzzFindings, SubstringNearTheEndOfARunIsFound) {
   MaskMatcher matcher({".com/", ".net/"});
   int missed = 0;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "lineops/aho_corasick_scanner.h"
 
 namespace quillon {
 namespace {
@@ -27,21 +30,82 @@ Found PlainSearch(const std::vector<std::string>& literals, std::string_view byt
   return found;
 }
 
-Found Scanned(LiteralScanner& scanner, std::string_view bytes) {
-  Found found;
-  scanner.Scan(bytes, [&](unsigned id, size_t end) { found.emplace_back(id, end); });
-  std::sort(found.begin(), found.end());
-  return found;
+// Every way of scanning that this machine can run: the scanner as a pass uses
+// it, each engine on its own (the fingerprint ones with AVX-512 VBMI where the
+// processor has it, and with AVX2), and the automaton with a full row for
+// the root alone, so that every other state takes the path without one.
+enum class Way { Fastest, Fingerprint, FingerprintAvx2, AhoCorasick, AhoCorasickSparse };
+constexpr Way kWays[] = {Way::Fastest, Way::Fingerprint, Way::FingerprintAvx2, Way::AhoCorasick,
+                         Way::AhoCorasickSparse};
+
+const char* Name(Way way) {
+  switch (way) {
+    case Way::Fastest:
+      return "fastest";
+    case Way::Fingerprint:
+      return "fingerprint";
+    case Way::FingerprintAvx2:
+      return "fingerprint AVX2";
+    case Way::AhoCorasick:
+      return "Aho-Corasick";
+    case Way::AhoCorasickSparse:
+      return "Aho-Corasick, root row only";
+  }
+  return "?";
 }
 
-const LiteralScanner::Engine kEngines[] = {
-    LiteralScanner::Engine::Fastest, LiteralScanner::Engine::Fingerprint,
-    LiteralScanner::Engine::FingerprintAvx2, LiteralScanner::Engine::Vectorscan};
+class AnyScanner {
+ public:
+  AnyScanner(const std::vector<std::string>& literals, Way way) {
+    switch (way) {
+      case Way::Fastest:
+        literal_ = std::make_unique<LiteralScanner>(literals);
+        break;
+      case Way::Fingerprint:
+        literal_ = std::make_unique<LiteralScanner>(literals, LiteralScanner::Engine::Fingerprint);
+        break;
+      case Way::FingerprintAvx2:
+        literal_ =
+            std::make_unique<LiteralScanner>(literals, LiteralScanner::Engine::FingerprintAvx2);
+        break;
+      case Way::AhoCorasick:
+        literal_ = std::make_unique<LiteralScanner>(literals, LiteralScanner::Engine::AhoCorasick);
+        break;
+      case Way::AhoCorasickSparse:
+        automaton_ = std::make_unique<AhoCorasickScanner>(literals, 0);
+        break;
+    }
+  }
+  Found operator()(std::string_view bytes) {
+    Found found;
+    auto onMatch = [&](unsigned id, size_t end) { found.emplace_back(id, end); };
+    if (literal_) {
+      literal_->Scan(bytes, onMatch);
+    } else {
+      automaton_->Scan(bytes, onMatch);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+ private:
+  std::unique_ptr<LiteralScanner> literal_;
+  std::unique_ptr<AhoCorasickScanner> automaton_;
+};
+
+// One scanner of each way for the same literals.
+std::vector<std::pair<Way, std::unique_ptr<AnyScanner>>> EveryWay(
+    const std::vector<std::string>& literals) {
+  std::vector<std::pair<Way, std::unique_ptr<AnyScanner>>> scanners;
+  for (const Way way : kWays)
+    scanners.emplace_back(way, std::make_unique<AnyScanner>(literals, way));
+  return scanners;
+}
 
 // Literals of every length from 1 to 20 drawn from a small alphabet (so that
-// they overlap, repeat and share prefixes), with bytes 0x01, 0x80 and 0xFF,
-// in texts (also holding 0x00) of every length up to 300 and around the
-// scanner's 64 KiB windows.
+// they overlap, repeat and share prefixes), with bytes 0x00, 0x01, 0x80 and
+// 0xFF, in texts of every length up to 300 and around the scanners' blocks
+// and windows.
 TEST(LiteralScannerTest, FindsEveryOccurrenceOfEveryLiteral) {
   std::mt19937 random(7);
   const std::string alphabet = std::string("ab.c/\x01\x80\xFF") + '\0';
@@ -50,77 +114,113 @@ TEST(LiteralScannerTest, FindsEveryOccurrenceOfEveryLiteral) {
     for (char& c : text) c = alphabet[random() % letters];
     return text;
   };
-  // vectorscan takes no NUL in a literal.
-  const size_t literalLetters = alphabet.size() - 1;
   for (int round = 0; round < 60; ++round) {
     std::vector<std::string> literals;
     const size_t count = 1 + random() % (round < 30 ? 12 : 300);
     // Every fourth round: plain ASCII literals of 4 bytes or more, as web
-    // address masks are, which the scanner's tables treat apart.
+    // address masks are, which the fingerprint scanner's tables treat apart.
     const bool ascii = round % 4 == 3;
     for (size_t i = 0; i < count; ++i) {
       literals.push_back(ascii ? draw(4 + random() % 8, 5)
-                               : draw(1 + random() % (i % 3 ? 5 : 20), literalLetters));
+                               : draw(1 + random() % (i % 3 ? 5 : 20), alphabet.size()));
     }
     if (round % 5 == 0) literals.push_back("");                // never matches
     if (round % 7 == 0) literals.push_back(literals.front());  // the same literal twice
     std::vector<std::string> texts;
-    for (size_t length = round; length <= 300; length += 60)
+    for (size_t length = round; length <= 300; length += 60) {
       texts.push_back(draw(length, alphabet.size()));
-    texts.push_back(draw((size_t{1} << 16) - 3 + random() % 7, alphabet.size()));
-    texts.push_back(draw((size_t{1} << 17) + 1, alphabet.size()));
-    for (const LiteralScanner::Engine engine : kEngines) {
-      LiteralScanner scanner(literals, engine);
-      for (const std::string& text : texts) {
-        ASSERT_EQ(Scanned(scanner, text), PlainSearch(literals, text))
-            << "round " << round << ", text of " << text.size() << " bytes, engine "
-            << static_cast<int>(engine);
+    }
+    texts.push_back(draw((size_t{1} << (round % 2 ? 14 : 16)) - 3 + random() % 7, alphabet.size()));
+    if (round % 3 == 0) texts.push_back(draw((size_t{1} << 17) + 1, alphabet.size()));
+    auto scanners = EveryWay(literals);
+    for (const std::string& text : texts) {
+      const Found expected = PlainSearch(literals, text);
+      for (auto& [way, scanner] : scanners) {
+        ASSERT_EQ((*scanner)(text), expected)
+            << "round " << round << ", text of " << text.size() << " bytes, " << Name(way);
       }
     }
   }
 }
 
-TEST(LiteralScannerTest, LiteralAtEveryPositionOfEveryShortText) {
-  const std::vector<std::string> literals = {".com/", "x", "yz", "w.q", "long-literal-of-21-by"};
-  for (const LiteralScanner::Engine engine : kEngines) {
-    LiteralScanner scanner(literals, engine);
-    for (const std::string& literal : literals) {
-      for (size_t length = literal.size(); length <= 200; ++length) {
-        for (size_t at = 0; at + literal.size() <= length; ++at) {
-          std::string text(length, '#');
-          text.replace(at, literal.size(), literal);
-          ASSERT_EQ(Scanned(scanner, text), PlainSearch(literals, text))
-              << literal << " at " << at << " of " << length;
-        }
+// Each literal alone at every position of texts of every length up to 300,
+// and at every position of the last 64 bytes of texts of many blocks, whose
+// ends cut the scanners' blocks, lanes and steps at every offset.
+TEST(LiteralScannerTest, LiteralAtEveryPositionNearTheEnd) {
+  const std::vector<std::string> literals = {
+      ".com/", "x", "yz", "w.q", "long-literal-of-21-by", "www.host.com", "www.hose.com"};
+  // Many blocks and windows of the scanners, then a last one of every length
+  // mod 4 (so that the lanes it is cut into differ in length), or none.
+  std::string filler;
+  for (int i = 0; filler.size() < (size_t{1} << 16) + 5003; ++i) {
+    filler += "www.ho" + std::to_string(i % 977) + ".net\n";
+  }
+  const size_t lengths[] = {size_t{1} << 16, (size_t{1} << 16) + 5000, (size_t{1} << 16) + 5001,
+                            (size_t{1} << 16) + 5002, (size_t{1} << 16) + 5003};
+  auto scanners = EveryWay(literals);
+  auto check = [&](const std::string& text) {
+    const Found expected = PlainSearch(literals, text);
+    for (auto& [way, scanner] : scanners) {
+      if ((*scanner)(text) != expected) return std::string(Name(way));
+    }
+    return std::string();
+  };
+  for (const std::string& literal : literals) {
+    for (size_t length = literal.size(); length <= 300; ++length) {
+      for (size_t at = 0; at + literal.size() <= length; ++at) {
+        std::string text(length, '#');
+        text.replace(at, literal.size(), literal);
+        ASSERT_EQ(check(text), "") << literal << " at " << at << " of " << length;
+      }
+    }
+    for (const size_t length : lengths) {
+      const std::string base = filler.substr(0, length);
+      for (size_t back = literal.size(); back <= 64; ++back) {
+        std::string text = base;
+        text.replace(text.size() - back, literal.size(), literal);
+        ASSERT_EQ(check(text), "")
+            << literal << " " << back << " bytes before the end of " << text.size();
       }
     }
   }
 }
 
-// Literals that many positions of the text begin with move a scanner to
-// vectorscan after its first long run; web address endings on web addresses
-// keep the fingerprint scanner. The answers stay the same across the move.
-TEST(LiteralScannerTest, MovesToVectorscanWhenTheFilterLetsMuchThrough) {
+// Literals that many positions of the text pass the fingerprint filter for,
+// and rarely match there, move a scanner to the automaton after its first
+// long run; web address endings on web addresses keep the fingerprint
+// scanner. The answers stay the same across the move.
+TEST(LiteralScannerTest, MovesToAhoCorasickWhenTheFilterLetsMuchThrough) {
   std::string addresses;
   for (int i = 0; addresses.size() < (size_t{1} << 18); ++i) {
     addresses += "https://www.site" + std::to_string(i * 7919 % 10007) + ".com/page/" +
                  std::to_string(i) + ".html\n";
   }
   const std::vector<std::string> endings = {".com/", ".net/", ".org/", ".de/", ".ru/"};
-  const std::vector<std::string> common = {"www.", "http", "site", "page", "html", ".co"};
-  for (const auto& literals : {endings, common}) {
-    LiteralScanner scanner(literals);
-    for (int run = 0; run < 2; ++run) {
-      ASSERT_EQ(Scanned(scanner, addresses), PlainSearch(literals, addresses)) << run;
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 300; ++i) hosts.push_back("www.site" + std::to_string(i * 31) + ".com/");
+  const std::vector<std::string>* const lists[] = {&endings, &hosts};
+  for (const std::vector<std::string>* literals : lists) {
+    LiteralScanner scanner(*literals);
+    AnyScanner reference(*literals, Way::AhoCorasick);
+    for (int run = 0; run < 3; ++run) {
+      // A short run first: too short to judge by.
+      const std::string_view text =
+          run == 0 ? std::string_view(addresses).substr(0, 60000) : std::string_view(addresses);
+      Found found;
+      scanner.Scan(text, [&](unsigned id, size_t end) { found.emplace_back(id, end); });
+      std::sort(found.begin(), found.end());
+      ASSERT_EQ(found, PlainSearch(*literals, text)) << run;
+      ASSERT_EQ(found, reference(text)) << run;
+      const bool moved = literals == &hosts && run > 0;
+      EXPECT_EQ(scanner.usesAhoCorasick(), moved || !FingerprintScanner::Supported()) << run;
     }
-    EXPECT_EQ(scanner.usesVectorscan(), &literals == &common || !FingerprintScanner::Supported());
   }
 }
 
 TEST(LiteralScannerTest, NoLiteralsFindNothing) {
-  for (const LiteralScanner::Engine engine : kEngines) {
-    LiteralScanner scanner({"", ""}, engine);
-    EXPECT_TRUE(Scanned(scanner, "some text").empty());
+  for (const Way way : kWays) {
+    AnyScanner scanner({"", ""}, way);
+    EXPECT_TRUE(scanner("some text").empty()) << Name(way);
   }
 }
 
