@@ -39,7 +39,7 @@ using MaskFunction = uint64_t (*)(const char*, size_t);
 
 MaskFunction ChooseMaskFunction() {
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx512bw")) return Avx512Mask;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return Avx512Mask;
   if (__builtin_cpu_supports("avx2")) return Avx2Mask;
 #endif
   return ScalarMask;

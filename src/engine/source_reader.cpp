@@ -147,7 +147,8 @@ __attribute__((target("avx512bw"))) const char* CutPlainSteps(
   return scan;
 }
 
-const bool kCutPlainSteps = __builtin_cpu_supports("avx512bw") != 0;
+const bool kCutPlainSteps =
+    __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
 #endif
 
 }  // namespace

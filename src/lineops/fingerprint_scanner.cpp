@@ -13,9 +13,11 @@ namespace {
 constexpr int kGroups = 8;
 constexpr size_t kFingerprint = 4;
 
+// Both filters count candidates with popcnt (the compiler's choice, allowed by
+// the AVX2 target), so it is checked with the vector features.
 bool HasAvx512Vbmi() {
   return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
-         __builtin_cpu_supports("avx512vbmi") != 0;
+         __builtin_cpu_supports("avx512vbmi") != 0 && __builtin_cpu_supports("popcnt") != 0;
 }
 
 // Appends start + i for every set bit i of bits.
@@ -121,7 +123,7 @@ QUILLON_AVX2 size_t FindAvx2(const unsigned char* data, size_t from, size_t to,
 }  // namespace
 
 bool FingerprintScanner::Supported() {
-  return __builtin_cpu_supports("avx2") != 0;
+  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
 }
 
 FingerprintScanner::FingerprintScanner(const std::vector<std::string>& literals, Width width)

@@ -89,7 +89,8 @@ struct FindFunctions {
 FindFunctions ChooseFindFunctions() {
   FindFunctions functions;
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2")) {
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")) {
     functions.fromStart = FindNthFromStartWide;
     functions.fromEnd = FindNthFromEndWide;
   }
