@@ -7,6 +7,7 @@
 
 #include "engine/default_masks.h"
 #include "engine/source_reader.h"
+#include "lineops/literal_scanner.h"
 #include "lineops/mask_matcher.h"
 
 namespace {
@@ -56,8 +57,8 @@ void BM_MatchLinesDefaultMasks(benchmark::State& state) {
   std::vector<std::string> masks(quillon::kDefaultMasks.begin(), quillon::kDefaultMasks.end());
   quillon::MaskMatcher matcher(masks);
   quillon::LineMatches matches;
-  const auto policy = state.range(0) ? quillon::MatchPolicy::AllMatches
-                                     : quillon::MatchPolicy::FirstMatch;
+  const auto policy =
+      state.range(0) ? quillon::MatchPolicy::AllMatches : quillon::MatchPolicy::FirstMatch;
   for (auto _ : state) {
     matcher.MatchLines(lines, masks.size(), policy, {true, false}, matches);
     benchmark::DoNotOptimize(matches.known());
@@ -65,6 +66,48 @@ void BM_MatchLinesDefaultMasks(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * lines.size()));
 }
 BENCHMARK(BM_MatchLinesDefaultMasks)->Arg(0)->Arg(1);
+
+// Mask lists for the substring scanner: the default web address endings, and
+// two kinds that defeat the fingerprint filter (as bench/make-mask-lists.py
+// writes them from a real sample): common words, and host names that all
+// begin with "www.".
+std::vector<std::string> MaskList(int kind, const std::string& addresses) {
+  if (kind == 0) return {quillon::kDefaultMasks.begin(), quillon::kDefaultMasks.end()};
+  if (kind == 1) {
+    return {
+        "the",   "be",   "to",      "of",    "and",   "a",     "in",    "that",  "have",  "it",
+        "for",   "not",  "on",      "with",  "he",    "as",    "you",   "do",    "at",    "this",
+        "but",   "his",  "by",      "from",  "they",  "we",    "say",   "her",   "she",   "or",
+        "an",    "will", "my",      "one",   "all",   "would", "there", "their", "what",  "so",
+        "up",    "out",  "if",      "about", "who",   "get",   "which", "go",    "me",    "when",
+        "make",  "can",  "like",    "time",  "no",    "just",  "him",   "know",  "take",  "people",
+        "into",  "year", "your",    "good",  "some",  "could", "them",  "see",   "other", "than",
+        "then",  "now",  "look",    "only",  "come",  "its",   "over",  "think", "also",  "back",
+        "after", "use",  "two",     "how",   "our",   "work",  "first", "well",  "way",   "even",
+        "new",   "want", "because", "any",   "these", "give",  "day",   "most",  "us",    "is"};
+  }
+  std::vector<std::string> hosts;
+  for (size_t at = addresses.find("www."); at != std::string::npos && hosts.size() < 1000;
+       at = addresses.find("www.", at + 1)) {
+    hosts.push_back(addresses.substr(at, addresses.find('/', at) - at));
+  }
+  return hosts;
+}
+
+// Args: the mask list (0 endings, 1 words, 2 host names) and the engine
+// (LiteralScanner::Engine: 1 fingerprint at its widest, 2 with AVX2, 3 Aho-Corasick).
+void BM_ScanLiterals(benchmark::State& state) {
+  const std::string text = MakeAddresses(20000);
+  quillon::LiteralScanner scanner(MaskList(static_cast<int>(state.range(0)), text),
+                                  static_cast<quillon::LiteralScanner::Engine>(state.range(1)));
+  for (auto _ : state) {
+    size_t found = 0;
+    scanner.Scan(text, [&](unsigned, size_t) { ++found; });
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ScanLiterals)->ArgsProduct({{0, 1, 2}, {1, 2, 3}});
 
 }  // namespace
 
