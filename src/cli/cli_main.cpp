@@ -1,33 +1,16 @@
 #include "cli/cli_main.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "cli/input_files.h"
 #include "engine/default_masks.h"
 #include "lineops/errors.h"
 #include "lineops/line_hash.h"
-#include "lineops/text_lines.h"
 #include "report/statistics_run.h"
 
 namespace quillon::cli {
 
 namespace {
-
-struct InputError {
-  std::string message;
-};
-
-std::string ReadWholeFile(const std::string& path, const char* what) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream content;
-  if (file) content << file.rdbuf();
-  if (!file || file.bad()) {
-    throw InputError{std::string("Cannot read the ") + what + " file \"" + path + "\"."};
-  }
-  return content.str();
-}
 
 std::string DefaultMaskText() {
   std::string text;
@@ -62,10 +45,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
   try {
     const std::string maskText =
-        options.masksFile ? ReadWholeFile(*options.masksFile, "mask") : DefaultMaskText();
-    std::vector<std::string> names = options.namesFile
-                                         ? SplitTextLines(ReadWholeFile(*options.namesFile, "names"))
-                                         : GeneratedNames(options.source);
+        options.masksFile ? ReadMaskFile(*options.masksFile, !options.unicode) : DefaultMaskText();
+    std::vector<std::string> names =
+        options.namesFile ? ReadNamesFile(*options.namesFile) : GeneratedNames(options.source);
 
     ProgramState state;
     if (options.method == SplitMethod::SaltedHash && !options.statistics) {
@@ -79,8 +61,6 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       RunDriver(host, state, options.method);
     }
     return host.exitCode();
-  } catch (const InputError& error) {
-    err << error.message << '\n';
   } catch (const std::exception& error) {
     err << error.what() << '\n';
   }

@@ -41,7 +41,7 @@ const char* UsageText() {
          "                                  count lines and bytes per mask into SOURCE.stata.methodM.txt\n"
          "\n"
          "Options:\n"
-         "  --masks FILE     mask list, one per line (default: the 30 default masks)\n"
+         "  --masks FILE     mask list in UTF-8, one per line (default: the 30 default masks)\n"
          "  --names FILE     output file names, line k for target k (default: SOURCE.k.txt)\n"
          "  --buffer N       lines per buffer before a write, 1..1000000 (default 10000)\n"
          "  --wildcard       match masks as wildcards instead of substrings\n"
