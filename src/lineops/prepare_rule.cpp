@@ -9,7 +9,7 @@
 #endif
 
 #include "lineops/errors.h"
-#include "lineops/integer_text.h"
+#include "lineops/utf8_char.h"
 
 namespace quillon {
 namespace {
@@ -100,13 +100,32 @@ FindFunctions ChooseFindFunctions() {
 
 const FindFunctions kFind = ChooseFindFunctions();
 
+// The character of `text` that holds the byte at `pos`: the whole of a well-formed UTF-8
+// character, so that a message quoting it never shows half of one, or else the byte alone.
+std::string_view CharacterAt(std::string_view text, size_t pos) {
+  size_t start = pos;
+  while (start > 0 && pos - start < 3 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+    --start;
+  }
+  const std::string_view character = text.substr(start, Utf8CharLength(text, start));
+  if (start + character.size() > pos && DecodeUtf8Char(character) >= 0) return character;
+  return text.substr(pos, 1);
+}
+
+// Position 2 holds the occurrence, a single decimal digit.
+uint8_t ParseOccurrence(std::string_view setting) {
+  const char digit = setting[1];
+  if (digit >= '0' && digit <= '9') return static_cast<uint8_t>(digit - '0');
+  throw CommandError(InvalidIntegerMessage(CharacterAt(setting, 1)));
+}
+
 }  // namespace
 
 PrepareRule ParsePrepareRule(std::string_view setting) {
   // The occurrence digit is checked first so that a bad digit is reported as such even in a
   // short setting.
   uint8_t occurrence = 0;
-  if (setting.size() >= 2) occurrence = static_cast<uint8_t>(StrToInt(setting.substr(1, 1)));
+  if (setting.size() >= 2) occurrence = ParseOccurrence(setting);
   if (setting.size() < kSettingLength) {
     throw CommandError("The prepare setting \"" + std::string(setting) +
                        "\" is too short: it needs five characters, such as /3010.");

@@ -17,7 +17,8 @@ struct PrepareRule {
 
 // Reads a five-byte setting such as "/3010"; bytes after the fifth are ignored. Positions 3 to 5
 // are false only for '0'. Throws CommandError when position 2 is not a decimal digit (the
-// invalid-integer message for that one byte) or, failing that, when the setting is too short.
+// invalid-integer message, quoting the whole character that holds that byte) or, failing that,
+// when the setting is too short.
 PrepareRule ParsePrepareRule(std::string_view setting);
 
 // The part of `line` that `rule` selects, as a view into `line`, or an empty view when the

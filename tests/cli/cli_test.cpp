@@ -74,6 +74,7 @@ TEST_F(CliTest, FailuresGoToStandardErrorWithTheirStatus) {
       {{"qlhash", "--length", "abc", source}, 1, "\"abc\" is an invalid integer\n"},
       {{"qlhash", "--length", "", source}, 1, "\"\" is an invalid integer\n"},
       {{"prepare", "--rule", "/x010", source}, 1, "\"x\" is an invalid integer\n"},
+      {{"prepare", "--rule", "é3010", source}, 1, "\"é\" is an invalid integer\n"},
       {{"many", "--wildcard", "--masks", source, source}, 0, ""},
   };
   for (const Case& c : cases) {

@@ -180,10 +180,32 @@ TEST(ParsePrepareRuleTest, OccurrenceThatIsNotADigitIsAnInvalidInteger) {
   EXPECT_EQ(ParseError("/-010"), "\"-\" is an invalid integer");
   EXPECT_EQ(ParseError("/+010"), "\"+\" is an invalid integer");
   EXPECT_EQ(ParseError("/ 010"), "\" \" is an invalid integer");
-  // é is two bytes, so position 2 holds its raw continuation byte.
-  EXPECT_EQ(ParseError(std::string("\xc3\xa9") + "010"), "\"\xa9\" is an invalid integer");
   // The digit is checked before the length.
   EXPECT_EQ(ParseError("/x"), "\"x\" is an invalid integer");
+}
+
+// Position 2 is a byte of the UTF-8 text; the message quotes the whole character that holds
+// it, never half of one. A byte that is not part of well-formed UTF-8 is quoted alone.
+TEST(ParsePrepareRuleTest, InvalidIntegerMessageQuotesWholeCharacters) {
+  struct Case {
+    std::string setting;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"é3010", "é"},  // é first: position 2 is its second byte
+      {"é010", "é"},   // the same, and too short as well
+      {"/é010", "é"},  // é second: position 2 is its first byte
+      {"€3010", "€"},  // three bytes
+      {"𝄞3010", "𝄞"},  // four bytes
+      // Bytes that are not UTF-8 (in octal, as \x would take the digits after them too).
+      {"/\351010", "\351"},     // é in Windows-1252
+      {"\251\251010", "\251"},  // stray continuation bytes
+      {"a\251010", "\251"},     // a stray continuation byte after ASCII
+      {"\342\202010", "\202"},  // € cut short
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseError(c.setting), "\"" + c.quoted + "\" is an invalid integer") << c.setting;
+  }
 }
 
 TEST(ParsePrepareRuleTest, TooShortSettingIsRefused) {
