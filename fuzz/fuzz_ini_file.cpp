@@ -1,7 +1,9 @@
 // IniFile round trip: load any bytes, write and erase the window state's keys
 // and sections, save, load again. A plain model of the file (sections in
 // order, same-named sections merged, comments and foreign lines kept in place)
-// says what the saved file must hold and what every key must read back.
+// says what the saved file must hold and what every key must read back: a
+// line read from the file stays as it was, and a value written reads back
+// exactly as written, whatever blanks and quotes it holds.
 //
 // Input: the ini file up to the first NUL, then one operation per line: the
 // first byte picks a section and a key, the rest of the line is the value to
@@ -51,20 +53,18 @@ std::string StripQuotes(const std::string& value) {
 struct ModelLine {
   bool verbatim;
   std::string key;
-  std::string value;  // the whole line when verbatim
-  bool operator==(const ModelLine&) const = default;
+  std::string value;  // the whole line when verbatim; as written when `written`
+  bool written = false;
 };
 
 struct ModelSection {
   std::string name;
   bool header;
   std::vector<ModelLine> lines;
-  bool operator==(const ModelSection&) const = default;
 };
 
 struct Model {
   std::vector<ModelSection> sections;
-  bool operator==(const Model&) const = default;
 
   ModelSection* Find(std::string_view name) {
     for (ModelSection& section : sections) {
@@ -115,10 +115,11 @@ struct Model {
     for (ModelLine& line : target->lines) {
       if (!line.verbatim && Fold(line.key) == Fold(key)) {
         line.value = value;
+        line.written = true;
         return;
       }
     }
-    target->lines.push_back({false, std::string(key), std::string(value)});
+    target->lines.push_back({false, std::string(key), std::string(value), true});
   }
 
   void Erase(std::string_view section) {
@@ -131,17 +132,41 @@ struct Model {
     });
   }
 
-  // What reading the saved file gives: every value trimmed.
-  Model Saved() const {
-    Model saved = *this;
-    for (ModelSection& section : saved.sections) {
-      for (ModelLine& line : section.lines) {
-        if (!line.verbatim) line.value = Trim(line.value);
-      }
-    }
-    return saved;
+  // What a key reads: a written value as written, any other with its quotes stripped.
+  static std::string ReadValue(const ModelLine& line) {
+    return line.written ? line.value : StripQuotes(line.value);
   }
 };
+
+// The saved file, parsed, against the model: the same sections, keys and
+// verbatim lines in the same order; a line that was not written stays as it
+// was, a written value reads back exactly, and one that the reading rules
+// would leave alone is written as it is.
+bool SavedMatches(const Model& saved, const Model& expected) {
+  if (saved.sections.size() != expected.sections.size()) return false;
+  for (size_t s = 0; s < saved.sections.size(); ++s) {
+    const ModelSection& got = saved.sections[s];
+    const ModelSection& want = expected.sections[s];
+    if (got.name != want.name || got.header != want.header ||
+        got.lines.size() != want.lines.size()) {
+      return false;
+    }
+    for (size_t i = 0; i < got.lines.size(); ++i) {
+      const ModelLine& line = got.lines[i];
+      const ModelLine& model = want.lines[i];
+      if (line.verbatim != model.verbatim || line.key != model.key) return false;
+      if (!model.written) {
+        if (line.value != model.value) return false;
+        continue;
+      }
+      if (StripQuotes(line.value) != model.value) return false;
+      const bool plain =
+          Trim(model.value) == model.value && StripQuotes(model.value) == model.value;
+      if (plain && line.value != model.value) return false;
+    }
+  }
+  return true;
+}
 
 std::string Describe(const Model& model) {
   std::string text;
@@ -197,12 +222,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string saved = ReadAll(file.path());
   FUZZ_CHECK(saved == ini.Text(), "the saved file differs from Text()");
 
-  const Model expected = model.Saved();
+  const Model& expected = model;
   const Model got = Model::Parse(saved);
-  FUZZ_CHECK(got == expected, "saved file:\n%s\nexpected:\n%s", Describe(got).c_str(),
+  FUZZ_CHECK(SavedMatches(got, expected), "saved file:\n%s\nexpected:\n%s", Describe(got).c_str(),
              Describe(expected).c_str());
 
-  // Every key reads back as its first line in the section, quotes stripped.
+  // Every key reads back as its first line in the section.
   const quillon::IniFile reloaded = quillon::IniFile::Load(file.path());
   for (const ModelSection& section : expected.sections) {
     if (!section.header) continue;
@@ -213,17 +238,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string first;
       for (const ModelLine& other : section.lines) {
         if (!other.verbatim && Fold(other.key) == Fold(line.key)) {
-          first = other.value;
+          first = Model::ReadValue(other);
           break;
         }
       }
       const std::optional<std::string> value = reloaded.Read(section.name, line.key);
-      FUZZ_CHECK(value == StripQuotes(first), "[%s] %s reads %s, expected %s",
-                 Escaped(section.name).c_str(), Escaped(line.key).c_str(),
-                 value ? Escaped(*value).c_str() : "nothing", Escaped(StripQuotes(first)).c_str());
+      FUZZ_CHECK(value == first, "[%s] %s reads %s, expected %s", Escaped(section.name).c_str(),
+                 Escaped(line.key).c_str(), value ? Escaped(*value).c_str() : "nothing",
+                 Escaped(first).c_str());
     }
   }
-  // Once read back (values trimmed), saving again changes nothing.
+  // Once read back, saving again changes nothing.
   FUZZ_CHECK(quillon::IniFile::Parse(reloaded.Text()).Text() == reloaded.Text(),
              "a second round trip changes the file");
   return 0;

@@ -11,15 +11,19 @@ namespace {
 
 constexpr std::string_view kMemo1Key = "Memo1_Lines";
 constexpr std::string_view kMemoFileNamesKey = "MemoFileNames_Lines";
-// A hand-edited Count of billions would otherwise fill memory with empty lines.
-constexpr int32_t kMaxListLines = 1'000'000;
+// A list has at most one line per key of its section, or this many when its
+// Count is larger, the missing items reading as empty lines: a hand-edited
+// Count of billions would otherwise fill memory with empty lines.
+constexpr size_t kMaxListLinesWithoutItems = 1'000'000;
 
 std::string ListSection(std::string_view key) {
   return std::string(kStateSection) + "." + std::string(key);
 }
 
+// Texts come back exactly as they were written: the ini writer protects
+// blanks and quotes at either end.
 std::string ReadText(const IniFile& ini, std::string_view key, const std::string& current) {
-  return TrimBlanks(ini.ReadString(kStateSection, key, current));
+  return ini.ReadString(kStateSection, key, current);
 }
 
 // An optionally signed decimal whole number. One beyond the 32-bit range is
@@ -44,16 +48,49 @@ bool ReadCheck(const IniFile& ini, std::string_view key, bool current) {
   return ReadNumber(ini, kStateSection, key, current ? 1 : 0) != 0;
 }
 
+// The index of a key "Item" + index as the writer spells it: any letter case,
+// decimal digits without sign or leading zero.
+std::optional<size_t> ItemIndex(std::string_view key) {
+  constexpr std::string_view kPrefix = "Item";
+  if (key.size() <= kPrefix.size() || !SameIniName(key.substr(0, kPrefix.size()), kPrefix)) {
+    return std::nullopt;
+  }
+  const std::string_view digits = key.substr(kPrefix.size());
+  if (digits.size() > 10 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+  size_t index = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    index = index * 10 + static_cast<size_t>(c - '0');
+  }
+  return index;
+}
+
+// One walk over the list's section in file order, so that a long list costs
+// no key lookups; the first of two keys with the same name counts, as it does
+// for a lookup.
 std::vector<std::string> ReadList(const IniFile& ini, std::string_view key,
                                   const std::vector<std::string>& current) {
   const std::string section = ListSection(key);
-  const int32_t count = std::min(ReadNumber(ini, section, "Count", 0), kMaxListLines);
-  if (count <= 0) return current;
-  std::vector<std::string> lines;
-  lines.reserve(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
-    lines.push_back(ini.ReadString(section, "Item" + std::to_string(i), ""));
-  }
+  std::string countText = "0";
+  ini.VisitKeys(section, [&countText](std::string_view name, std::string_view value) {
+    if (!SameIniName(name, "Count")) return true;
+    countText = value;
+    return false;
+  });
+  const int32_t asked = WholeNumberOrZero(TrimBlanks(countText));
+  if (asked <= 0) return current;
+  const size_t count = std::min(static_cast<size_t>(asked),
+                                std::max(kMaxListLinesWithoutItems, ini.KeyCount(section)));
+  std::vector<std::string> lines(count);
+  std::vector<bool> found(count);
+  ini.VisitKeys(section, [&](std::string_view name, std::string_view value) {
+    const std::optional<size_t> index = ItemIndex(name);
+    if (index && *index < count && !found[*index]) {
+      found[*index] = true;
+      lines[*index] = value;
+    }
+    return true;
+  });
   return lines;
 }
 
@@ -84,8 +121,8 @@ WindowState ReadWindowState(const IniFile& ini, const WindowState& current) {
 }
 
 void WriteWindowState(IniFile& ini, const WindowState& state) {
-  ini.WriteString(kStateSection, "Edit1_Text", TrimBlanks(state.edit1Text));
-  ini.WriteString(kStateSection, "Edit3_Text", TrimBlanks(state.edit3Text));
+  ini.WriteString(kStateSection, "Edit1_Text", state.edit1Text);
+  ini.WriteString(kStateSection, "Edit3_Text", state.edit3Text);
   ini.WriteString(kStateSection, "Form1_Height", std::to_string(state.height));
   WriteList(ini, kMemo1Key, state.memo1Lines);
   WriteList(ini, kMemoFileNamesKey, state.memoFileNamesLines);

@@ -27,10 +27,11 @@ struct WindowState {
 inline constexpr std::string_view kStateSection = "Settings";
 
 // The entries found in the ini; an entry that is missing keeps its current value.
-// Texts and numbers are trimmed, numbers that are not whole read as 0, and a list
-// is only replaced when its Count is above 0.
+// Texts and list items come back exactly as written; numbers are trimmed, numbers
+// that are not whole read as 0, and a list is only replaced when its Count is above 0.
 WindowState ReadWindowState(const IniFile& ini, const WindowState& current);
-// Writes the entries into the ini; each list section is rewritten from scratch.
+// Writes the entries into the ini, texts as they are; each list section is
+// rewritten from scratch.
 void WriteWindowState(IniFile& ini, const WindowState& state);
 
 // The state file beside the executable: its extension replaced by ".ini", or

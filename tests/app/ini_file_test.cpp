@@ -2,12 +2,41 @@
 // section removal and the exact text written.
 #include "app/ini_file.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
+#include <filesystem>
 
 #include "app/window_state.h"
 
 using quillon::IniFile;
+
+namespace {
+
+// Lets VmHWM start again from the memory in use now.
+bool ResetPeakMemory() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// A field of /proc/self/status in kB, or -1.
+int64_t ResidentKilobytes(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith(QByteArray(field) + ":")) {
+      return line.mid(static_cast<qsizetype>(std::strlen(field)) + 1)
+          .trimmed()
+          .split(' ')
+          .first()
+          .toLongLong();
+    }
+  }
+  return -1;
+}
+
+}  // namespace
 
 class IniFileTest : public QObject {
   Q_OBJECT
@@ -120,6 +149,127 @@ class IniFileTest : public QObject {
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, IniFile::Load(folder));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                              ini.Save(dir.filePath("missing/state.ini").toStdString()));
+  }
+
+  // Every value comes back exactly as written; one that the reading rules
+  // would change is written in a form they read back unchanged, and a plain
+  // value is written as it is, so that older files and the layout stay alike.
+  void WrittenValuesReadBackExactly_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("line");  // as written to the file
+    QTest::newRow("plain") << QByteArray(".com/") << QByteArray("K=.com/");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("K=");
+    QTest::newRow("leading blank") << QByteArray(" .com/") << QByteArray("K=\" .com/\"");
+    QTest::newRow("trailing blank") << QByteArray(".com/ ") << QByteArray("K=\".com/ \"");
+    QTest::newRow("blanks only") << QByteArray("   ") << QByteArray("K=\"   \"");
+    QTest::newRow("tabs") << QByteArray("\ttab\t") << QByteArray("K=\"\ttab\t\"");
+    QTest::newRow("control character") << QByteArray("\x01x") << QByteArray("K=\"\x01x\"");
+    QTest::newRow("double quotes around")
+        << QByteArray("\"quoted\"") << QByteArray("K=\"\"quoted\"\"");
+    QTest::newRow("single quotes around") << QByteArray("'single'") << QByteArray("K=\"'single'\"");
+    QTest::newRow("just two quotes") << QByteArray("\"\"") << QByteArray("K=\"\"\"\"");
+    QTest::newRow("quotes and blanks") << QByteArray(" \"a\" ") << QByteArray("K=\" \"a\" \"");
+    QTest::newRow("a lone quote") << QByteArray("\"") << QByteArray("K=\"");
+    QTest::newRow("quote at one end") << QByteArray("\"abc") << QByteArray("K=\"abc");
+    QTest::newRow("mixed quotes") << QByteArray("'abc\"") << QByteArray("K='abc\"");
+    QTest::newRow("quotes inside") << QByteArray("a \"b\" c") << QByteArray("K=a \"b\" c");
+    QTest::newRow("equals signs") << QByteArray("=a=b=") << QByteArray("K==a=b=");
+    QTest::newRow("looks like a section") << QByteArray("[x]") << QByteArray("K=[x]");
+    QTest::newRow("looks like a comment") << QByteArray(";x") << QByteArray("K=;x");
+    QTest::newRow("non-ASCII") << QByteArray(" \xC3\xA9t\xC3\xA9 ")
+                               << QByteArray("K=\" \xC3\xA9t\xC3\xA9 \"");
+  }
+  void WrittenValuesReadBackExactly() {
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, line);
+    IniFile ini;
+    ini.WriteString("S", "K", value.toStdString());
+    const std::string text = ini.Text();
+    QCOMPARE(QByteArray::fromStdString(text), "[S]\r\n" + line + "\r\n");
+    QCOMPARE(IniFile::Parse(text).Read("S", "K"), std::optional(value.toStdString()));
+
+    // Written again in place of another value, and read back from the disk.
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("state.ini").toStdString();
+    IniFile other = IniFile::Parse("[S]\r\nK=old\r\n");
+    other.WriteString("S", "K", value.toStdString());
+    other.Save(path);
+    QCOMPARE(IniFile::Load(path).Read("S", "K"), std::optional(value.toStdString()));
+  }
+
+  // Saving through a symbolic link replaces the file it points to, with that
+  // file's permissions, and leaves the link in place.
+  void SavesThroughSymbolicLinks() {
+    QTemporaryDir dir;
+    namespace fs = std::filesystem;
+    const fs::path root = dir.path().toStdString();
+    fs::create_directory(root / "real");
+    const fs::path real = root / "real" / "state.ini";
+    {
+      IniFile first;
+      first.WriteString("S", "K", "old");
+      first.Save(real.string());
+    }
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("real/state.ini", root / "hop.ini");   // relative to its folder
+    fs::create_symlink(root / "hop.ini", root / "link.ini");  // a link to a link
+    fs::create_symlink("real/later.ini", root / "dangling.ini");
+
+    IniFile ini = IniFile::Load((root / "link.ini").string());
+    QCOMPARE(ini.Read("S", "K"), std::optional<std::string>("old"));
+    ini.WriteString("S", "K", "new");
+    ini.Save((root / "link.ini").string());
+    QVERIFY(fs::is_symlink(root / "link.ini"));
+    QVERIFY(fs::is_symlink(root / "hop.ini"));
+    QCOMPARE(IniFile::Load(real.string()).Read("S", "K"), std::optional<std::string>("new"));
+    QCOMPARE(fs::status(real).permissions() & fs::perms::all,
+             fs::perms::owner_read | fs::perms::owner_write);
+
+    ini.Save((root / "dangling.ini").string());  // creates the file the link names
+    QVERIFY(fs::is_symlink(root / "dangling.ini"));
+    QVERIFY(fs::is_regular_file(root / "real" / "later.ini"));
+    QCOMPARE(IniFile::Load((root / "dangling.ini").string()).Read("S", "K"),
+             std::optional<std::string>("new"));
+  }
+
+  // A long list comes back whole, and restoring it takes memory of the order
+  // of the file's size: the file's text once, no string per line beyond the
+  // list's own.
+  void LongListRestoresWholeWithinFewTimesItsSize() {
+    constexpr size_t kItems = 1'100'000;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("state.ini").toStdString();
+    const auto mask = [](size_t i) { return ".mask" + std::to_string(10'000'000 + i) + ".com/"; };
+    size_t fileSize = 0;
+    {
+      std::string text = "[Settings.Memo1_Lines]\r\nCount=" + std::to_string(kItems) + "\r\n";
+      for (size_t i = 0; i < kItems; ++i) {
+        text += "Item" + std::to_string(i) + "=" + mask(i) + "\r\n";
+      }
+      QFile file(QString::fromStdString(path));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QCOMPARE(file.write(text.data(), static_cast<qint64>(text.size())),
+               static_cast<qint64>(text.size()));
+      fileSize = text.size();
+    }
+    const bool peakReset = ResetPeakMemory();
+    const int64_t before = ResidentKilobytes("VmRSS");
+
+    quillon::WindowStateStore store(path);
+    const quillon::WindowState state = store.Restore(quillon::WindowState{});
+    const int64_t peak = ResidentKilobytes("VmHWM");
+
+    QCOMPARE(state.memo1Lines.size(), kItems);
+    for (size_t i = 0; i < kItems; ++i) {
+      if (state.memo1Lines[i] != mask(i)) QFAIL(qPrintable(QString("item %1 differs").arg(i)));
+    }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("a sanitizer's own memory hides what the restore takes");
+#endif
+    if (!peakReset || before <= 0 || peak <= 0) QSKIP("the peak memory of this process is unknown");
+    const int64_t growth = (peak - before) * 1024;
+    QVERIFY2(growth < 8 * static_cast<int64_t>(fileSize),
+             qPrintable(QString("restoring %1 bytes took %2 bytes").arg(fileSize).arg(growth)));
   }
 
   void IniPathReplacesTheExtension_data() {

@@ -54,8 +54,9 @@ class WindowStateTest : public QObject {
     WindowFixture fixture;
     TForm1& first = fixture.Open();
     first.Edit1->setText(QStringLiteral("  /data/list.txt \t"));
-    first.Edit3->setText(QStringLiteral(" :2110"));  // a blank search character is lost
-    first.Memo1->setPlainText(QStringLiteral("  abc \n\n   \n\"quoted\"\n'single'\n"));
+    first.Edit3->setText(QStringLiteral(" :2110"));  // a blank as the search character
+    first.Memo1->setPlainText(
+        QStringLiteral("  abc \n\n   \n\"quoted\"\n'single'\n\ttab\t\n\"\"\n\" .com/\"\n"));
     first.MemoFileNames->setPlainText(QStringLiteral("/out/a.txt\n/out/b.txt"));
     first.MenuItem16->trigger();
     first.MenuItem19->trigger();
@@ -65,9 +66,11 @@ class WindowStateTest : public QObject {
     first.resize(640, 480);
 
     TForm1& second = fixture.Reopen();
-    QCOMPARE(second.Edit1->text(), QStringLiteral("/data/list.txt"));
-    QCOMPARE(second.Edit3->text(), QStringLiteral(":2110"));
-    QCOMPARE(Lines(*second.Memo1), (QStringList{"abc", "", "", "quoted", "single"}));
+    // Texts and lines come back exactly as typed, blanks and quotes included.
+    QCOMPARE(second.Edit1->text(), QStringLiteral("  /data/list.txt \t"));
+    QCOMPARE(second.Edit3->text(), QStringLiteral(" :2110"));
+    QCOMPARE(Lines(*second.Memo1), (QStringList{"  abc ", "", "   ", "\"quoted\"", "'single'",
+                                                "\ttab\t", "\"\"", "\" .com/\""}));
     QCOMPARE(Lines(*second.MemoFileNames), (QStringList{"/out/a.txt", "/out/b.txt"}));
     QVERIFY(!second.MenuItem16->isChecked());
     QVERIFY(second.MenuItem19->isChecked());
@@ -154,6 +157,9 @@ class WindowStateTest : public QObject {
         << QStringList{"x", "y"};
     QTest::newRow("count not a number keeps the design")
         << QByteArray("[Settings.Memo1_Lines]\nCount=two\nItem0=x\n") << QStringList{};
+    QTest::newRow("quotes and blanks of an older file are read as before")
+        << QByteArray("[Settings.Memo1_Lines]\nCount=3\nItem0=\"abc\"\nItem1=  x  \nItem2='y'\n")
+        << QStringList{"abc", "x", "y"};
     QTest::newRow("count 0 keeps the design")
         << QByteArray("[Settings.Memo1_Lines]\nCount=0\nItem0=x\n") << QStringList{};
   }
