@@ -17,7 +17,7 @@ namespace quillon {
 // found twice or missed: the filter lets every true start through, and the
 // tables decide.
 //
-// Needs AVX2 (Supported()); every occurrence is reported in order of its
+// Needs AVX2 and POPCNT (Supported()); every occurrence is reported in order of its
 // start, those at one start in no set order.
 class FingerprintScanner {
  public:
