@@ -11,7 +11,8 @@ namespace quillon::faults {
 namespace {
 
 // A substring scanner that missed literal occurrences in the last bytes it
-// scanned sent a line near the end of a run to target 0 (found by fuzzing). Every position of a mask in lines of every length up to 300:
+// scanned sent a line near the end of a run to target 0 (found by fuzzing). Every position of a
+// mask in lines of every length up to 300:
 TEST(FuzzFindings, SubstringNearTheEndOfARunIsFound) {
   MaskMatcher matcher({".com/", ".net/"});
   int missed = 0;

@@ -32,8 +32,8 @@ TEST(HostNamesPass, LastLineAfterMegabytesOfHostNamesIsRouted) {
   EXPECT_EQ(ReadFile(host.NameOf(2)), "");
   // The host names among the masks each reach their own target too.
   EXPECT_EQ(ReadFile(host.NameOf(3)), "www.host0.com\r\n");
-  EXPECT_EQ(ReadFile(host.NameOf(202)), "www.host" + std::to_string(199 * 7919 % 100003) +
-                                            ".com\r\n");
+  EXPECT_EQ(ReadFile(host.NameOf(202)),
+            "www.host" + std::to_string(199 * 7919 % 100003) + ".com\r\n");
 }
 
 }  // namespace
