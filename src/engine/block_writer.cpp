@@ -1,5 +1,9 @@
 #include "engine/block_writer.h"
 
+#include <new>
+
+#include "lineops/errors.h"
+
 namespace quillon {
 
 namespace {
@@ -23,7 +27,7 @@ BlockWriter::BlockWriter(WriteFailures& failures, FileIdentity source)
 
 void BlockWriter::FinishAll() {
   std::lock_guard lock(RegistryMutex());
-  for (BlockWriter* writer : Registry()) writer->Finish();
+  for (BlockWriter* writer : Registry()) writer->Wait();
 }
 
 BlockWriter::~BlockWriter() {
@@ -42,7 +46,8 @@ BlockWriter::~BlockWriter() {
 ByteBuffer BlockWriter::Submit(int k, std::optional<std::string> path, ByteBuffer&& bytes,
                                int64_t lines) {
   std::unique_lock lock(mutex_);
-  progress_.wait(lock, [this] { return queuedBytes_ < kMaxQueuedBytes; });
+  progress_.wait(lock, [this] { return queuedBytes_ < kMaxQueuedBytes || error_; });
+  if (error_) std::rethrow_exception(error_);
   queuedBytes_ += bytes.size();
   queue_.push_back(Block{k, std::move(path), std::move(bytes), lines});
   ByteBuffer spare;
@@ -56,6 +61,12 @@ ByteBuffer BlockWriter::Submit(int k, std::optional<std::string> path, ByteBuffe
 }
 
 void BlockWriter::Finish() {
+  Wait();
+  std::lock_guard lock(mutex_);
+  if (error_) std::rethrow_exception(error_);
+}
+
+void BlockWriter::Wait() {
   std::unique_lock lock(mutex_);
   progress_.wait(lock, [this] { return queue_.empty() && !busy_; });
 }
@@ -71,15 +82,25 @@ void BlockWriter::Run() {
     lock.unlock();
 
     const size_t size = block.bytes.size();
-    WriteBlock(block);
+    std::exception_ptr error;
+    try {
+      WriteBlock(block);
+    } catch (const std::bad_alloc&) {
+      error = std::make_exception_ptr(NotEnoughMemory("writing the target files"));
+    }
     block.bytes.Clear();
 
     lock.lock();
     queuedBytes_ -= size;
     busy_ = false;
+    if (error && !error_) error_ = error;
     // Buffers go round between the targets and this queue; keeping them all
     // keeps their pages, and their number stays bounded by the queue's size.
-    spares_.push_back(std::move(block.bytes));
+    // A buffer that finds no room among them is let go.
+    try {
+      spares_.push_back(std::move(block.bytes));
+    } catch (const std::bad_alloc&) {
+    }
     progress_.notify_all();
   }
 }

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,12 +28,16 @@ class BlockWriter {
 
   // Queues `bytes` (`lines` lines of target k) for appending to `path`; with
   // no path the lines are counted as lost. Returns an empty buffer to go on
-  // filling. Waits while too much is queued, so memory stays bounded.
+  // filling. Waits while too much is queued, so memory stays bounded. Throws
+  // when a block could not be written for want of memory.
   ByteBuffer Submit(int k, std::optional<std::string> path, ByteBuffer&& bytes, int64_t lines);
 
-  // Waits until every queued block has been written.
+  // Waits until every queued block has been written; then throws when a
+  // block could not be written for want of memory.
   void Finish();
-  // Finish() for every writer of the process: before the process ends at once
+  // The same without the error: for the end of a pass that failed already.
+  void Wait();
+  // Wait() for every writer of the process: before the process ends at once
   // (the exit command during a pass), so that no block is left half written.
   static void FinishAll();
 
@@ -56,6 +61,9 @@ class BlockWriter {
   std::deque<Block> queue_;
   std::vector<ByteBuffer> spares_;
   size_t queuedBytes_ = 0;
+  // The first block that could not be written for want of memory: the pass
+  // fails at its next Submit or Finish.
+  std::exception_ptr error_;
   bool busy_ = false;
   bool stopping_ = false;
   std::thread thread_;

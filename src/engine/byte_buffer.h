@@ -2,20 +2,37 @@
 
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <utility>
 
 namespace quillon {
+
+// Thrown when a buffer cannot have the memory it needs to grow.
+class BufferGrowthError : public std::bad_alloc {
+ public:
+  explicit BufferGrowthError(int error) : error_(error) {}
+  const char* what() const noexcept override { return "a buffer cannot grow"; }
+  int error() const { return error_; }  // errno of the failed call
+
+ private:
+  int error_;
+};
 
 // A growable run of bytes in memory of its own, mapped with transparent huge
 // pages where the system allows it. A target's buffer fills and empties again
 // and again during a pass; with 4 KiB pages the first filling of 257 buffers
 // costs tens of thousands of page faults, with huge pages a few hundred.
 //
-// Address space for kReserve bytes is set aside at the first growth, and the
-// buffer grows within it page by page, without moving: moving pages (mremap)
-// makes the kernel flush the other processors' address caches, which is slow
-// while the reading and writing threads run beside it.
+// The buffer grows page by page inside address space set aside ahead of it,
+// twice as much at each step, so it seldom moves: moving pages (mremap) makes
+// the kernel flush the other processors' address caches, which is slow while
+// the reading and writing threads run beside it. What is set aside stays in
+// proportion to what the buffer holds, so that 257 buffers take neither the
+// address space allowed to the process nor, under strict overcommit, the
+// machine's commit budget. Under a limit on address space (RLIMIT_AS or
+// RLIMIT_DATA) nothing is set aside ahead: what the limit allows is left to
+// the data itself. Growth that the system refuses throws BufferGrowthError.
 class ByteBuffer {
  public:
   ByteBuffer() = default;
@@ -55,8 +72,8 @@ class ByteBuffer {
   bool empty() const { return size_ == 0; }
 
  private:
-  static constexpr size_t kReserve = size_t{64} << 20;
   void Grow(size_t needed);
+  void Remap(size_t capacity);
 
   char* data_ = nullptr;
   size_t size_ = 0;

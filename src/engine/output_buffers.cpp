@@ -4,19 +4,37 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <new>
+#include <string>
+
+#include "lineops/errors.h"
 
 namespace quillon {
 
+namespace {
+
+// "Not enough memory for the buffer of target k: " and the system's reason.
+[[noreturn]] void ThrowBufferOutOfMemory(int k, const std::bad_alloc& failure) {
+  const auto* growth = dynamic_cast<const BufferGrowthError*>(&failure);
+  throw NotEnoughMemory("the buffer of target " + std::to_string(k),
+                        growth != nullptr ? growth->error() : ENOMEM);
+}
+
+}  // namespace
+
 OutputBuffers::OutputBuffers(PassHost& host, const LiveSettings& live, WriteFailures& failures,
-                             FileIdentity source)
+                             FileIdentity source) try
     : host_(host),
       live_(live),
       buffers_(kTargets),
       stages_(kTargets * kStageBytes),
-      writer_(failures, source) {}
+      writer_(failures, source) {
+} catch (const std::bad_alloc&) {
+  throw NotEnoughMemory("the buffers of the targets");
+}
 
 OutputBuffers::~OutputBuffers() {
-  writer_.Finish();
+  writer_.Wait();
   if (heldSource_ >= 0) ::close(heldSource_);
 }
 
@@ -26,7 +44,12 @@ void OutputBuffers::HoldSourceOpen(int fd) {
 
 void OutputBuffers::AppendLong(int k, std::string_view text) {
   ByteBuffer& bytes = buffers_[k].bytes;
-  char* at = bytes.Reserve(text.size() + 2);
+  char* at = nullptr;
+  try {
+    at = bytes.Reserve(text.size() + 2);
+  } catch (const std::bad_alloc& failure) {
+    ThrowBufferOutOfMemory(k, failure);
+  }
   std::memcpy(at, text.data(), text.size());
   at[text.size()] = '\r';
   at[text.size() + 1] = '\n';
@@ -35,7 +58,11 @@ void OutputBuffers::AppendLong(int k, std::string_view text) {
 
 void OutputBuffers::Unstage(int k) {
   Buffer& buffer = buffers_[k];
-  buffer.bytes.Append(Stage(k), buffer.staged);
+  try {
+    buffer.bytes.Append(Stage(k), buffer.staged);
+  } catch (const std::bad_alloc& failure) {
+    ThrowBufferOutOfMemory(k, failure);
+  }
   buffer.staged = 0;
 }
 
@@ -47,8 +74,12 @@ void OutputBuffers::FlushBuffer(int k, int64_t limit) {
 void OutputBuffers::Write(int k) {
   Unstage(k);
   Buffer& buffer = buffers_[k];
-  // The name is read at every write: it may be edited while the pass runs.
-  buffer.bytes = writer_.Submit(k, host_.TargetName(k), std::move(buffer.bytes), buffer.lines);
+  try {
+    // The name is read at every write: it may be edited while the pass runs.
+    buffer.bytes = writer_.Submit(k, host_.TargetName(k), std::move(buffer.bytes), buffer.lines);
+  } catch (const std::bad_alloc&) {
+    throw NotEnoughMemory("writing the buffer of target " + std::to_string(k));
+  }
   buffer.lines = 0;
 }
 

@@ -51,7 +51,8 @@ class OutputBuffers {
 
   // Writes the buffer of k when it holds more than `limit` lines.
   void FlushBuffer(int k, int64_t limit);
-  // Waits until every write so far is in its file.
+  // Waits until every write so far is in its file; throws when the writing
+  // itself failed (not a file that could not be written: memory).
   void Finish() { writer_.Finish(); }
   // Keeps the source open (through a copy of fd) until the last write is done:
   // while a file is open its identity cannot pass to a new file, so a target

@@ -1,7 +1,10 @@
 #include "engine/pass_loop.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
+
+#include "lineops/errors.h"
 
 namespace quillon {
 
@@ -19,19 +22,29 @@ int64_t WholeSecondsSince(PassClock::time_point start) {
 namespace {
 
 // The next multiple of v after n.
-int64_t NextMultiple(int64_t n, int64_t v) { return (n / v + 1) * v; }
+int64_t NextMultiple(int64_t n, int64_t v) {
+  return (n / v + 1) * v;
+}
 
-}  // namespace
+// The next run of lines; memory that runs out for them ends the pass with a
+// message that says so.
+bool NextLines(SourceReader& reader, std::vector<std::string_view>& lines) {
+  try {
+    return reader.Next(lines);
+  } catch (const std::bad_alloc&) {
+    throw NotEnoughMemory("reading the source");
+  }
+}
 
-int64_t ReadAllLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
-                     PassClock::time_point runStart) {
+int64_t ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
+                  PassClock::time_point runStart) {
   std::vector<std::string_view> lines;
   int64_t counter = 0;
   // The interval only changes while events run, and a multiple of 50 v is a
   // multiple of v, so only the feedback points need the full test.
   int64_t nextFeedback = live.feedbackInterval;
 
-  while (reader.Next(lines)) {
+  while (NextLines(reader, lines)) {
     std::span<const std::string_view> rest(lines);
     while (!rest.empty()) {
       sink.Prepare(rest, live);
@@ -63,6 +76,19 @@ int64_t ReadAllLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveS
     }
   }
   return counter;
+}
+
+}  // namespace
+
+int64_t ReadAllLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
+                     PassClock::time_point runStart) {
+  try {
+    return ReadLines(host, reader, sink, live, runStart);
+  } catch (const std::bad_alloc&) {
+    // What the buffers, the matching and the reading need is reported where
+    // it runs out; this is for anything else.
+    throw NotEnoughMemory("the pass");
+  }
 }
 
 }  // namespace quillon

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace quillon {
 
@@ -14,5 +16,12 @@ class CommandError : public std::runtime_error {
 
 // The text of a failed integer conversion: "<text>" is an invalid integer.
 std::string InvalidIntegerMessage(std::string_view text);
+
+// The error of an allocation that failed: "Not enough memory for <what>: " and
+// the system's words for `error` (ENOMEM when the failure gave no reason).
+inline CommandError NotEnoughMemory(std::string_view what, int error = ENOMEM) {
+  return CommandError("Not enough memory for " + std::string(what) + ": " +
+                      std::generic_category().message(error));
+}
 
 }  // namespace quillon
