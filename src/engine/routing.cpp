@@ -1,8 +1,10 @@
 #include "engine/routing.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/run_driver.h"
+#include "lineops/errors.h"
 #include "lineops/line_hash.h"
 
 namespace quillon {
@@ -25,16 +27,48 @@ MatchedRun::MatchedRun(MaskMatcher& matcher, size_t limit, MatchPolicy policy)
     : matcher_(matcher), second_(MasksOf(matcher)), limit_(limit), policy_(policy) {}
 
 void MatchedRun::Prepare(std::span<const std::string_view> lines, const LiveSettings& live) {
-  const MatchSettings settings{live.useSubstring, live.unicodeMode};
-  if (lines.size() < kSplitLines) {
-    matcher_.MatchLines(lines, limit_, policy_, settings, matches_);
-    return;
+  settings_ = MatchSettings{live.useSubstring, live.unicodeMode};
+  lines_ = lines;
+  begin_ = 0;
+  end_ = 0;
+  matches_.Reset();
+}
+
+void MatchedRun::MatchPieceFrom(size_t first) {
+  // The piece before stopped at this line because an invalid mask was reached.
+  if (first == end_ && matches_.error()) std::rethrow_exception(matches_.error());
+  std::span<const std::string_view> piece = lines_.subspan(first);
+  if (piece.size() > pieceLines_) piece = piece.first(pieceLines_);
+  try {
+    if (piece.size() < kSplitLines) {
+      matcher_.MatchLines(piece, limit_, policy_, settings_, matches_, kMaxMatches);
+    } else {
+      const size_t half = piece.size() / 2;
+      RunBothHalves(
+          helper_,
+          [&] {
+            matcher_.MatchLines(piece.first(half), limit_, policy_, settings_, matches_,
+                                kMaxMatches / 2);
+          },
+          [&] {
+            second_.MatchLines(piece.subspan(half), limit_, policy_, settings_, later_,
+                               kMaxMatches / 2);
+          });
+      if (matches_.known() == half) matches_.Append(later_);
+    }
+  } catch (const std::bad_alloc&) {
+    throw NotEnoughMemory("the matches of the masks");
   }
-  const size_t half = lines.size() / 2;
-  RunBothHalves(
-      helper_, [&] { matcher_.MatchLines(lines.first(half), limit_, policy_, settings, matches_); },
-      [&] { second_.MatchLines(lines.subspan(half), limit_, policy_, settings, later_); });
-  if (matches_.known() == half) matches_.Append(later_);
+  begin_ = first;
+  end_ = first + matches_.known();
+  if (end_ == first) std::rethrow_exception(matches_.error());
+
+  // The next piece: as many lines as should give half the answers a piece may
+  // hold, at the density of this one; all lines while matches are sparse, so
+  // that the scanner sees long runs (it judges its engine by them).
+  const size_t found = matches_.matchCount();
+  pieceLines_ = found == 0 ? std::numeric_limits<size_t>::max()
+                           : std::max<size_t>(1, (end_ - first) * (kMaxMatches / 2) / found);
 }
 
 namespace {
@@ -60,9 +94,8 @@ class MaskRouter final : public LineSinkWithRuns<MaskRouter> {
       : method_(method),
         buffers_(buffers),
         run_(matcher,
-             method == SplitMethod::BlackAndWhite
-                 ? matcher.size()
-                 : std::min<size_t>(matcher.size(), kMaxMasks - 1),
+             method == SplitMethod::BlackAndWhite ? matcher.size()
+                                                  : std::min<size_t>(matcher.size(), kMaxMasks - 1),
              method == SplitMethod::MasksMany ? MatchPolicy::AllMatches : MatchPolicy::FirstMatch) {
   }
   void Prepare(std::span<const std::string_view> lines, const LiveSettings& live) override {
@@ -110,7 +143,11 @@ class HashRouter final : public LineSinkWithRuns<HashRouter> {
   HashRouter(OutputBuffers& buffers, int32_t halfLength)
       : buffers_(buffers), hasher_(halfLength), length_(hasher_.HashLength()) {}
   void Prepare(std::span<const std::string_view> lines, const LiveSettings&) override {
-    hashes_.resize(lines.size() * length_);
+    try {
+      hashes_.resize(lines.size() * length_);
+    } catch (const std::bad_alloc&) {
+      throw NotEnoughMemory("the hashes of the lines");
+    }
     auto hash = [this](std::span<const std::string_view> part, char* out) {
       hasher_.WriteHashes(part, out);
     };

@@ -2,18 +2,33 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "lineops/ansi_code_page.h"
+#include "lineops/errors.h"
 #include "lineops/literal_scanner.h"
 #include "lineops/wildcard.h"
 
 namespace quillon {
 
+namespace {
+
+// Drops the pairs of the last line from ordered (line, mask) pairs and
+// returns that line. Out of line, so that the scanner's callback stays small
+// enough to be inlined.
+[[gnu::noinline]] size_t DropLastLine(std::vector<uint64_t>& pairs) {
+  const uint64_t line = pairs.back() >> 32;
+  while ((pairs.back() >> 32) == line) pairs.pop_back();
+  return static_cast<size_t>(line);
+}
+
+}  // namespace
+
 // The masks as one matching mode uses them.
 struct MaskMatcher::ModeForms {
-  std::vector<std::string> bytes;              // converted to Windows-1252 unless Unicode mode
-  std::unique_ptr<LiteralScanner> scanner;     // substring mode
-  std::vector<WildcardMask> wildcards;         // wildcard mode
+  std::vector<std::string> bytes;           // converted to Windows-1252 unless Unicode mode
+  std::unique_ptr<LiteralScanner> scanner;  // substring mode
+  std::vector<WildcardMask> wildcards;      // wildcard mode
 };
 
 MaskMatcher::MaskMatcher(std::vector<std::string> masks)
@@ -50,27 +65,33 @@ bool MaskMatcher::MatchLine(std::string_view line, size_t i, MatchSettings setti
 }
 
 void MaskMatcher::MatchLines(std::span<const std::string_view> lines, size_t limit,
-                             MatchPolicy policy, MatchSettings settings, LineMatches& out) {
-  out.Reset();
-  limit = std::min(limit, masks_.size());
-  if (limit == 0 || lines.empty()) {
-    out.offsets_.assign(lines.size() + 1, 0);
-    return;
-  }
-  ModeForms& forms = Forms(settings);
-  if (settings.useSubstring) {
-    MatchSubstrings(lines, limit, policy, forms, out);
-  } else {
-    MatchWildcards(lines, limit, policy, forms, out);
+                             MatchPolicy policy, MatchSettings settings, LineMatches& out,
+                             size_t maxMatches) {
+  try {
+    out.Reset();
+    limit = std::min(limit, masks_.size());
+    if (limit == 0 || lines.empty()) {
+      out.offsets_.assign(lines.size() + 1, 0);
+      return;
+    }
+    ModeForms& forms = Forms(settings);
+    if (settings.useSubstring) {
+      MatchSubstrings(lines, limit, policy, forms, maxMatches, out);
+    } else {
+      MatchWildcards(lines, limit, policy, forms, maxMatches, out);
+    }
+  } catch (const std::bad_alloc&) {
+    throw NotEnoughMemory("the matches of the masks");
   }
 }
 
 void MaskMatcher::MatchSubstrings(std::span<const std::string_view> lines, size_t limit,
-                                  MatchPolicy policy, ModeForms& forms, LineMatches& out) {
+                                  MatchPolicy policy, ModeForms& forms, size_t maxMatches,
+                                  LineMatches& out) {
   const size_t n = lines.size();
   const char* const base = lines.front().data();
-  const std::string_view run(base, static_cast<size_t>(lines.back().data() - base) +
-                                       lines.back().size());
+  const std::string_view run(base,
+                             static_cast<size_t>(lines.back().data() - base) + lines.back().size());
   // No mask holds a line break, so every occurrence lies within one line: the
   // line whose start is the last at or before the occurrence's last byte.
   size_t line = 0;
@@ -106,27 +127,41 @@ void MaskMatcher::MatchSubstrings(std::span<const std::string_view> lines, size_
 
   // Every match as (line, mask), kept in order; occurrences arrive by their end
   // offset, so each new pair usually belongs at the back.
-  std::vector<uint64_t> pairs;
-  pairs.reserve(n + n / 4);
+  //
+  // No line has more than `limit` pairs, so once `bound` pairs are held they
+  // span two lines at least: the last of them and all after it are left to a
+  // later call, and the lines before it keep their answers whole.
+  const size_t bound = std::max(maxMatches, limit + 1);
+  size_t answered = n;                                           // lines [0, answered) are kept
+  uint64_t firstDropped = std::numeric_limits<uint64_t>::max();  // the pair (answered, 0)
+  std::vector<uint64_t> pairs = std::move(pairs_);               // a local is faster to reach
+  pairs.clear();
+  pairs.reserve(std::min(n + n / 4, bound));
   forms.scanner->Scan(run, [&](unsigned id, size_t end) {
     if (id >= limit) return;
     const uint64_t pair = (static_cast<uint64_t>(lineOf(end)) << 32) | id;
+    if (pair >= firstDropped) return;
     auto at = pairs.end();
     while (at != pairs.begin() && *(at - 1) > pair) --at;
     if (at != pairs.begin() && *(at - 1) == pair) return;  // the same mask again in this line
     pairs.insert(at, pair);
+    if (pairs.size() < bound) return;
+    answered = DropLastLine(pairs);
+    firstDropped = static_cast<uint64_t>(answered) << 32;
   });
-  out.offsets_.assign(n + 1, 0);
+  out.offsets_.assign(answered + 1, 0);
   out.masks_.reserve(pairs.size());
   for (const uint64_t pair : pairs) {
     out.masks_.push_back(static_cast<uint32_t>(pair));
     ++out.offsets_[(pair >> 32) + 1];
   }
-  for (size_t i = 0; i < n; ++i) out.offsets_[i + 1] += out.offsets_[i];
+  for (size_t i = 0; i < answered; ++i) out.offsets_[i + 1] += out.offsets_[i];
+  pairs_ = std::move(pairs);  // its memory serves the next run
 }
 
 void MaskMatcher::MatchWildcards(std::span<const std::string_view> lines, size_t limit,
-                                 MatchPolicy policy, ModeForms& forms, LineMatches& out) {
+                                 MatchPolicy policy, ModeForms& forms, size_t maxMatches,
+                                 LineMatches& out) {
   out.offsets_.reserve(lines.size() + 1);
   for (const std::string_view line : lines) {
     text_->Assign(line);
@@ -136,6 +171,8 @@ void MaskMatcher::MatchWildcards(std::span<const std::string_view> lines, size_t
         out.masks_.push_back(static_cast<uint32_t>(i));
         if (policy == MatchPolicy::FirstMatch) break;
       }
+    } catch (const std::bad_alloc&) {
+      throw;  // not the line's answer: the matching as a whole fails
     } catch (...) {
       // The answers of this line are incomplete: drop them and stop here.
       out.masks_.resize(out.offsets_.back());
@@ -143,6 +180,9 @@ void MaskMatcher::MatchWildcards(std::span<const std::string_view> lines, size_t
       return;
     }
     out.offsets_.push_back(static_cast<uint32_t>(out.masks_.size()));
+    if (policy == MatchPolicy::AllMatches && out.masks_.size() >= maxMatches) {
+      return;  // the later lines are left to a later call
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -32,9 +33,13 @@ class LineMatches {
     return {masks_.data() + offsets_[i], masks_.data() + offsets_[i + 1]};
   }
   // Lines whose answers are known. When it is less than the number of lines
-  // asked for, testing line `known()` raised `error()` (an invalid mask).
+  // asked for, either testing line `known()` raised `error()` (an invalid
+  // mask), or, with no error, the answers of all lines would have been more
+  // than the matcher was asked to hold.
   size_t known() const { return offsets_.size() - 1; }
   const std::exception_ptr& error() const { return error_; }
+  // Answers given, over all known lines.
+  size_t matchCount() const { return masks_.size(); }
 
   // Adds the answers of the lines that follow the lines of this run, whose
   // answers must all be known.
@@ -45,13 +50,15 @@ class LineMatches {
     error_ = later.error_;
   }
 
- private:
-  friend class MaskMatcher;
+  // No line answered; the memory is kept for the next run.
   void Reset() {
     offsets_.assign(1, 0);
     masks_.clear();
     error_ = nullptr;
   }
+
+ private:
+  friend class MaskMatcher;
   std::vector<uint32_t> offsets_{0};
   std::vector<uint32_t> masks_;
   std::exception_ptr error_;
@@ -78,21 +85,29 @@ class MaskMatcher {
   // lie in memory in order, each after the previous one, with no line in
   // between (as the source reader hands them out). With FirstMatch the testing
   // of a line stops at its first match, so a later invalid mask is not reached.
+  //
+  // With AllMatches a line can have up to `limit` answers: when those of all
+  // lines would be more than maxMatches, only the first lines are answered,
+  // with no more than maxMatches + limit answers in all, and out.known() tells
+  // how many lines that is (at least one). Running out of memory throws
+  // CommandError.
   void MatchLines(std::span<const std::string_view> lines, size_t limit, MatchPolicy policy,
-                  MatchSettings settings, LineMatches& out);
+                  MatchSettings settings, LineMatches& out,
+                  size_t maxMatches = std::numeric_limits<size_t>::max());
 
  private:
   struct ModeForms;
   ModeForms& Forms(MatchSettings settings);
   void MatchSubstrings(std::span<const std::string_view> lines, size_t limit, MatchPolicy policy,
-                       ModeForms& forms, LineMatches& out);
+                       ModeForms& forms, size_t maxMatches, LineMatches& out);
   void MatchWildcards(std::span<const std::string_view> lines, size_t limit, MatchPolicy policy,
-                      ModeForms& forms, LineMatches& out);
+                      ModeForms& forms, size_t maxMatches, LineMatches& out);
 
   std::vector<std::string> masks_;
   std::unique_ptr<ModeForms> forms_[4];  // by (useSubstring, unicodeMode)
   std::unique_ptr<WildcardText> text_;
   std::vector<uint32_t> scratch_;
+  std::vector<uint64_t> pairs_;  // (line, mask) of every match, in order
 };
 
 }  // namespace quillon

@@ -43,7 +43,8 @@ std::vector<std::string_view> CutLines(const std::string& text) {
 
 std::string RandomPiece(std::mt19937& random, size_t maxLength, bool wildcard) {
   static const std::vector<std::string> kPieces = {
-      "a", "b", "c", ".", "/", "A", "\xC3\xA9", "\xC3\x89", "\xFC", "\xC3\xBC", "\xE2\x82\xAC", "\x80"};
+      "a",   "b", "c", ".", "/", "A", "\xC3\xA9", "\xC3\x89", "\xFC", "\xC3\xBC", "\xE2\x82\xAC",
+      "\x80"};
   static const std::vector<std::string> kWildPieces = {"*", "?", "[a-c]", "[!a]"};
   std::string piece;
   const size_t length = random() % (maxLength + 1);
@@ -96,6 +97,57 @@ TEST(MaskMatcherTest, AgreesWithThePlainDefinitionOnGeneratedLinesAndMasks) {
   }
 }
 
+// Lines that match many masks each are answered a piece at a time when asked
+// to hold fewer answers: every piece holds whole lines, at least one, and no
+// more answers than allowed, and the pieces together give every line's answers.
+TEST(MaskMatcherTest, BoundedAnswersComeInPiecesThatAgreeWithTheWhole) {
+  std::mt19937 random(5);
+  std::string text;
+  for (int i = 0; i < 300; ++i) {
+    // Stretches of lines that match all masks, none, or a few.
+    const int stretch = (i / 40) % 3;
+    text += stretch == 0 ? "abcab" : stretch == 1 ? "zz" : RandomPiece(random, 6, false);
+    text += "\n";
+  }
+  const std::vector<std::string_view> lines = CutLines(text);
+  struct Case {
+    bool wildcard;
+    std::vector<std::string> masks;
+    size_t maxMatches;
+  };
+  const std::vector<std::string> letters = {"a", "b", "c", "ab", "ca", "a", "bc"};
+  const std::vector<std::string> wild = {"*a*", "*b*", "a*", "*c*b", "z", "b?c*", "*ab*"};
+  const std::vector<Case> cases = {
+      {false, letters, 1},   {false, letters, 7}, {false, letters, 8},
+      {false, letters, 100}, {true, wild, 1},     {true, wild, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "wildcard " << c.wildcard << " maxMatches " << c.maxMatches);
+    MaskMatcher matcher(c.masks);
+    const MatchSettings settings{!c.wildcard, false};
+    const size_t limit = c.masks.size();
+    LineMatches matches;
+    size_t pieces = 0;
+    for (size_t from = 0; from < lines.size(); from += matches.known(), ++pieces) {
+      matcher.MatchLines(std::span(lines).subspan(from), limit, MatchPolicy::AllMatches, settings,
+                         matches, c.maxMatches);
+      ASSERT_FALSE(matches.error());
+      ASSERT_GE(matches.known(), 1u);
+      ASSERT_LE(matches.matchCount(), c.maxMatches + limit);
+      for (size_t i = 0; i < matches.known(); ++i) {
+        const auto got = matches.ForLine(i);
+        ASSERT_EQ(std::vector<uint32_t>(got.begin(), got.end()),
+                  Reference(lines[from + i], c.masks, limit, MatchPolicy::AllMatches, settings))
+            << "line " << from + i;
+      }
+    }
+    // Dense stretches cannot fit in one piece, the sparse ones are not cut up.
+    EXPECT_GT(pieces, 1u);
+    EXPECT_LT(pieces, lines.size());
+  }
+}
+
 TEST(MaskMatcherTest, SubstringAndWildcardOnTheSameMasks) {
   const std::string text = "http://example.com/a\nHTTP://EXAMPLE.COM/A\n.com/\n\n";
   const std::vector<std::string_view> lines = CutLines(text);
@@ -110,7 +162,10 @@ TEST(MaskMatcherTest, SubstringAndWildcardOnTheSameMasks) {
 }
 
 TEST(MaskMatcherTest, AnsiConversionDecidesWhichEncodingMatches) {
-  const std::string text = "gr\xFC\xDF" "e\ngr\xC3\xBC\xC3\x9F" "e\n";  // Windows-1252, then UTF-8
+  const std::string text =
+      "gr\xFC\xDF"
+      "e\ngr\xC3\xBC\xC3\x9F"
+      "e\n";  // Windows-1252, then UTF-8
   const std::vector<std::string_view> lines = CutLines(text);
   MaskMatcher matcher({"\xC3\xBC"});  // ü as typed
   EXPECT_TRUE(matcher.MatchLine(lines[0], 0, {true, false}));
