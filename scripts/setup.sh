@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth x11-utils python3 time
   # benchmark peers
   mawk ripgrep
+  # processors without AVX2 or POPCNT, emulated for the CPU feature test
+  qemu-user
   # fuzzing (libFuzzer)
   clang libclang-rt-14-dev
 )
