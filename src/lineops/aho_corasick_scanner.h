@@ -17,7 +17,8 @@ namespace quillon {
 // next states is short. States are numbered breadth first; the shallowest
 // ones, as many as fit kDenseEntries, keep a full row (transitions through
 // failure links included), the deeper ones only their children and a failure
-// link, which bounds memory for long lists. A block of text is cut into four
+// link, which bounds memory for long lists; those lie depth first, so that
+// the states along one literal share cache lines. A block of text is cut into four
 // lanes scanned side by side, so that the table loads of one lane overlap
 // those of the others; the positions where a literal ends are noted first and
 // reported in order afterwards.
@@ -67,6 +68,10 @@ class AhoCorasickScanner {
 
  private:
   static constexpr size_t kLanes = 4;
+  // Lanes of 1, 4 and 16 KiB (64 MiB of web addresses, GB/s): 100 words
+  // 0.75, 0.77, 0.75; 1,000 host names 0.50, 0.57, 0.54; 30 endings 0.73,
+  // 0.76, 0.73. Shorter lanes spend more on starting up, longer ones keep
+  // more marks.
   static constexpr size_t kLaneBytes = size_t{4} << 10;
   static constexpr size_t kBlock = kLanes * kLaneBytes;
   static constexpr uint32_t kRoot = 0;  // the root has no output: its code is 0
