@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "fuzz_support.h"
 #include "lineops/errors.h"
@@ -54,6 +55,42 @@ std::string ReferencePrepare(const std::string& line, const ReferenceRule& rule)
   return part;
 }
 
+// Whether bytes [0, n) of text form one well-formed UTF-8 character (the
+// table of well-formed byte sequences, written out plainly).
+bool IsWholeCharacter(std::string_view text) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto tail = [&](size_t i) { return b(i) >= 0x80 && b(i) <= 0xBF; };
+  switch (text.size()) {
+    case 2:
+      return b(0) >= 0xC2 && b(0) <= 0xDF && tail(1);
+    case 3:
+      if (!tail(2)) return false;
+      if (b(0) == 0xE0) return b(1) >= 0xA0 && b(1) <= 0xBF;
+      if (b(0) == 0xED) return b(1) >= 0x80 && b(1) <= 0x9F;
+      return b(0) >= 0xE1 && b(0) <= 0xEF && tail(1);
+    case 4:
+      if (!tail(2) || !tail(3)) return false;
+      if (b(0) == 0xF0) return b(1) >= 0x90 && b(1) <= 0xBF;
+      if (b(0) == 0xF4) return b(1) >= 0x80 && b(1) <= 0x8F;
+      return b(0) >= 0xF1 && b(0) <= 0xF3 && tail(1);
+    default:
+      return false;
+  }
+}
+
+// The text a message quotes for the byte at pos: the well-formed multi-byte
+// character that holds it, or the byte alone.
+std::string QuotedCharacter(const std::string& text, size_t pos) {
+  for (size_t start = pos >= 3 ? pos - 3 : 0; start <= pos; ++start) {
+    for (size_t length = 2; length <= 4 && start + length <= text.size(); ++length) {
+      if (start + length > pos && IsWholeCharacter(std::string_view(text).substr(start, length))) {
+        return text.substr(start, length);
+      }
+    }
+  }
+  return text.substr(pos, 1);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // refused, but a bad digit is what is reported first.
   std::optional<std::string> expectedError;
   if (setting.size() >= 2 && (setting[1] < '0' || setting[1] > '9')) {
-    expectedError = "\"" + setting.substr(1, 1) + "\" is an invalid integer";
+    expectedError = "\"" + QuotedCharacter(setting, 1) + "\" is an invalid integer";
   }
   quillon::PrepareRule rule;
   try {
