@@ -106,6 +106,7 @@ class MemoryLimitsTest : public ::testing::Test {
 
   static void SetUpTestSuite() {
     dir_ = new TempDir;
+    if (UnderSanitizer()) return;  // every test is skipped
     std::string text;
     text.reserve(size_t{66} << 20);
     for (int i = 0; i < kLines; ++i) {
