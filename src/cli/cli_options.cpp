@@ -53,7 +53,7 @@ const char* UsageText() {
          "  --help           show this text\n"
          "\n"
          "Exit status: 0 done; 1 the pass failed; 2 bad usage; 3 done, but some lines\n"
-         "or the report could not be written.\n";
+         "or the report could not be written, or the source became shorter during the pass.\n";
 }
 
 Options ParseOptions(int argc, const char* const* argv) {

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "engine/line_breaks.h"
@@ -41,7 +42,12 @@ SourceReader::SourceReader(const std::string& path, size_t blockSize)
     if (S_ISREG(info.st_mode)) sizeAtOpen_ = info.st_size;
   }
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  buffer_ = std::make_unique<char[]>(capacity_);
+  try {
+    buffer_ = std::make_unique<char[]>(capacity_);
+  } catch (const std::bad_alloc&) {
+    ::close(fd_);  // the destructor does not run for a constructor that throws
+    throw NotEnoughMemory("reading the source");
+  }
 }
 
 SourceReader::~SourceReader() {
