@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/default_masks.h"
+#include "engine/line_breaks.h"
+#include "engine/pass_defaults.h"
 #include "engine/source_reader.h"
 #include "lineops/literal_scanner.h"
 #include "lineops/mask_matcher.h"
@@ -35,13 +36,22 @@ std::vector<std::string_view> CutLines(const std::string& text) {
   return lines;
 }
 
+// The first CR, LF or byte 26 in [p, end), or end: the reader's scan, a line at a time.
+const char* FindLineBreak(const char* p, const char* end) {
+  for (; p < end; p += 64) {
+    const size_t count = std::min<size_t>(64, static_cast<size_t>(end - p));
+    if (const uint64_t bits = quillon::LineBreakMask(p, count)) return p + __builtin_ctzll(bits);
+  }
+  return end;
+}
+
 void BM_FindLineBreak(benchmark::State& state) {
   const std::string text = MakeAddresses(20000);
   for (auto _ : state) {
     size_t count = 0;
     const char* p = text.data();
     const char* end = p + text.size();
-    while ((p = quillon::FindLineBreak(p, end)) != end) {
+    while ((p = FindLineBreak(p, end)) != end) {
       ++count;
       ++p;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "engine/pass_defaults.h"
 #include "engine/pass_host.h"
 #include "report/app_log.h"
 
@@ -25,7 +26,7 @@ class CliHost final : public PassHost {
   std::string BufferSizeText() override { return options_.bufferText; }
   std::string PrepareSetting() override { return options_.rule; }
   int32_t BufferSize() override { return bufferSize_; }
-  int32_t FeedbackInterval() override { return 100; }
+  int32_t FeedbackInterval() override { return kDefaultFeedbackInterval; }
   bool UseSubstring() override { return !options_.wildcard; }
   bool UnicodeMode() override { return options_.unicode; }
   std::optional<std::string> TargetName(int k) override;
@@ -44,7 +45,7 @@ class CliHost final : public PassHost {
   std::ostream& out_;
   std::ostream& err_;
   bool showProgress_;
-  int32_t bufferSize_ = 10000;
+  int32_t bufferSize_ = kDefaultBufferSize;
   int64_t speed_ = 0;
   AppLog log_;
   std::chrono::steady_clock::time_point lastProgress_{};

@@ -3,10 +3,10 @@
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
 #include "cli/input_files.h"
-#include "engine/default_masks.h"
+#include "engine/pass_defaults.h"
 #include "lineops/errors.h"
 #include "lineops/line_hash.h"
-#include "report/statistics_run.h"
+#include "report/run_command.h"
 
 namespace quillon::cli {
 
@@ -23,7 +23,7 @@ std::string DefaultMaskText() {
 
 std::vector<std::string> GeneratedNames(const std::string& source) {
   std::vector<std::string> names;
-  for (int k = 0; k <= kMaxMasks; ++k) names.push_back(source + "." + std::to_string(k) + ".txt");
+  for (int k = 0; k < kAllTargets; ++k) names.push_back(DefaultTargetName(source, k));
   return names;
 }
 
@@ -35,7 +35,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   try {
     options = ParseOptions(argc, argv);
   } catch (const UsageError& error) {
-    err << "quillon-cli: " << error.message << "\n\n" << UsageText();
+    err << "quillon-cli: " << error.what() << "\n\n" << UsageText();
     return 2;
   }
   if (options.help) {
@@ -49,17 +49,15 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     std::vector<std::string> names =
         options.namesFile ? ReadNamesFile(*options.namesFile) : GeneratedNames(options.source);
 
-    ProgramState state;
-    if (options.method == SplitMethod::SaltedHash && !options.statistics) {
-      state.hashHalfLength = HashHalfLengthFromAnswer(options.length);
+    PassParameters parameters;
+    if (options.command->method == SplitMethod::SaltedHash &&
+        options.command->kind == PassKind::Split) {
+      parameters.hashHalfLength = HashHalfLengthFromAnswer(options.length);
     }
+    ProgramState state;
     CliHost host(options, maskText, std::move(names), out, err,
                  options.progress && stderrIsTerminal);
-    if (options.statistics) {
-      StatisticsRun(host, state, options.method);
-    } else {
-      RunDriver(host, state, options.method);
-    }
+    RunCommand(host, state, *options.command, parameters);
     return host.exitCode();
   } catch (const std::exception& error) {
     err << error.what() << '\n';

@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "lineops/integer_text.h"
@@ -8,63 +9,50 @@ namespace quillon::cli {
 
 namespace {
 
-struct CommandInfo {
-  std::string_view name;
-  SplitMethod method;
-  bool statistics;
-};
-
-constexpr CommandInfo kCommands[] = {
-    {"many", SplitMethod::MasksMany, false},
-    {"single", SplitMethod::MasksSingle, false},
-    {"blackwhite", SplitMethod::BlackAndWhite, false},
-    {"random", SplitMethod::Random, false},
-    {"prepare", SplitMethod::Prepare, false},
-    {"md5", SplitMethod::Md5, false},
-    {"qlhash", SplitMethod::SaltedHash, false},
-    {"stata-many", SplitMethod::MasksMany, true},
-    {"stata-single", SplitMethod::MasksSingle, true},
-    {"stata-blackwhite", SplitMethod::BlackAndWhite, true},
-};
+// Wide enough for the longest command name, as the lines of the usage were.
+constexpr size_t kCommandColumn = 20;
 
 }  // namespace
 
-const char* UsageText() {
-  return "Usage: quillon-cli COMMAND [OPTIONS] SOURCE\n"
-         "\n"
-         "Commands:\n"
-         "  many | single | blackwhite      split by masks (every match / first match / any match)\n"
-         "  random                          split into 256 files at random\n"
-         "  prepare                         cut lines with the prepare setting (--rule)\n"
-         "  md5 | qlhash                    replace lines by their MD5 / salted short hash\n"
-         "  stata-many | stata-single | stata-blackwhite\n"
-         "                                  count lines and bytes per mask into SOURCE.stata.methodM.txt\n"
-         "\n"
-         "Options:\n"
-         "  --masks FILE     mask list in UTF-8, one per line (default: the 30 default masks)\n"
-         "  --names FILE     output file names, line k for target k (default: SOURCE.k.txt)\n"
-         "  --buffer N       lines per buffer before a write, 1..1000000 (default 10000)\n"
-         "  --wildcard       match masks as wildcards instead of substrings\n"
-         "  --unicode        use masks as UTF-8 instead of converting them to Windows-1252\n"
-         "  --rule TEXT      prepare setting (default /3010)\n"
-         "  --length TEXT    salted hash length (default 8)\n"
-         "  --log            write the application log beside the executable\n"
-         "  --progress       show progress on standard error when it is a terminal\n"
-         "  --help           show this text\n"
-         "\n"
-         "Exit status: 0 done; 1 the pass failed; 2 bad usage; 3 done, but some lines\n"
-         "or the report could not be written, or the source became shorter during the pass.\n";
+std::string UsageText() {
+  std::string text =
+      "Usage: quillon-cli COMMAND [OPTIONS] SOURCE\n"
+      "\n"
+      "Commands:\n";
+  for (const Command& command : Commands()) {
+    std::string line = "  " + std::string(command.cliName);
+    line.resize(std::max(line.size() + 2, kCommandColumn), ' ');
+    text += line + std::string(command.summary) + "\n";
+  }
+  text +=
+      "\n"
+      "Options:\n"
+      "  --masks FILE     mask list in UTF-8, one per line (default: the 30 default masks)\n"
+      "  --names FILE     output file names, line k for target k (default: SOURCE.k.txt)\n"
+      "  --buffer N       lines per buffer before a write, 1..1000000 (default 10000)\n"
+      "  --wildcard       match masks as wildcards instead of substrings\n"
+      "  --unicode        use masks as UTF-8 instead of converting them to Windows-1252\n"
+      "  --rule TEXT      prepare setting (default /3010)\n"
+      "  --length TEXT    salted hash length (default 8)\n"
+      "  --log            write the application log beside the executable\n"
+      "  --progress       show progress on standard error when it is a terminal\n"
+      "  --help           show this text\n"
+      "\n"
+      "Exit status: 0 done; 1 the pass failed; 2 bad usage; 3 done, but some lines\n"
+      "or the report could not be written, or the source became shorter during the pass.\n";
+  return text;
 }
 
 Options ParseOptions(int argc, const char* const* argv) {
   Options options;
+  std::string commandName;
   bool haveCommand = false;
   bool haveSource = false;
   bool optionsEnded = false;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw UsageError{"option " + std::string(arg) + " needs a value"};
+      if (i + 1 >= argc) throw UsageError("option " + std::string(arg) + " needs a value");
       return argv[++i];
     };
     if (!optionsEnded && arg.starts_with("--")) {
@@ -80,7 +68,7 @@ Options ParseOptions(int argc, const char* const* argv) {
         options.bufferText = value();
         const std::optional<int32_t> size = ParseInt32(options.bufferText);
         if (size && (*size < 1 || *size > 1000000)) {
-          throw UsageError{"--buffer must lie between 1 and 1000000"};
+          throw UsageError("--buffer must lie between 1 and 1000000");
         }
       } else if (arg == "--wildcard") {
         options.wildcard = true;
@@ -95,30 +83,23 @@ Options ParseOptions(int argc, const char* const* argv) {
       } else if (arg == "--progress") {
         options.progress = true;
       } else {
-        throw UsageError{"unknown option " + std::string(arg)};
+        throw UsageError("unknown option " + std::string(arg));
       }
     } else if (!haveCommand) {
       haveCommand = true;
-      options.command = arg;
+      commandName = arg;
     } else if (!haveSource) {
       haveSource = true;
       options.source = arg;
     } else {
-      throw UsageError{"more than one source given"};
+      throw UsageError("more than one source given");
     }
   }
   if (options.help) return options;
-  if (!haveCommand) throw UsageError{"no command given"};
-  bool known = false;
-  for (const CommandInfo& info : kCommands) {
-    if (info.name == options.command) {
-      options.method = info.method;
-      options.statistics = info.statistics;
-      known = true;
-    }
-  }
-  if (!known) throw UsageError{"unknown command " + options.command};
-  if (!haveSource) throw UsageError{"no source file given"};
+  if (!haveCommand) throw UsageError("no command given");
+  options.command = FindCommand(commandName);
+  if (options.command == nullptr) throw UsageError("unknown command " + commandName);
+  if (!haveSource) throw UsageError("no source file given");
   return options;
 }
 

@@ -1,24 +1,24 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 
-#include "engine/run_driver.h"
+#include "engine/command_table.h"
+#include "engine/pass_defaults.h"
 
 namespace quillon::cli {
 
 struct Options {
-  std::string command;
-  bool statistics = false;
-  SplitMethod method = SplitMethod::MasksMany;
+  const Command* command = nullptr;  // from the command table
   std::string source;
   std::optional<std::string> masksFile;  // default: the 30 default masks
-  std::optional<std::string> namesFile;  // default: SOURCE.k.txt for k = 0..256
-  std::string bufferText = "10000";
+  std::optional<std::string> namesFile;  // default: DefaultTargetName(SOURCE, k), k = 0..256
+  std::string bufferText = std::to_string(kDefaultBufferSize);
   bool wildcard = false;
   bool unicode = false;
-  std::string rule = "/3010";
-  std::string length = "8";
+  std::string rule{kDefaultPrepareSetting};
+  std::string length{kDefaultHashLength};
   bool log = false;
   bool progress = false;
   bool help = false;
@@ -27,10 +27,13 @@ struct Options {
 // Parses the arguments after the program name. Throws UsageError on bad usage.
 Options ParseOptions(int argc, const char* const* argv);
 
-struct UsageError {
-  std::string message;
+// Bad usage: quillon-cli shows the message and the usage.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
-const char* UsageText();
+// The text of --help, the commands listed from the command table.
+std::string UsageText();
 
 }  // namespace quillon::cli

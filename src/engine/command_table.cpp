@@ -6,33 +6,45 @@ namespace {
 
 constexpr Command kCommands[] = {
     {SplitMethod::MasksMany, PassKind::Split, "many", "Split by Masks - Many", "MenuItem4", "F2",
-     "split by masks, each line to the file of every mask it matches"},
+     "split by masks, each line to the file of every mask it matches", TargetSet::PerMask, true,
+     MakeMaskRouter},
     {SplitMethod::MasksSingle, PassKind::Split, "single", "Split by Masks - Single", "MenuItem8",
-     "F3", "split by masks, each line to the file of the first mask it matches"},
+     "F3", "split by masks, each line to the file of the first mask it matches", TargetSet::PerMask,
+     true, MakeMaskRouter},
     {SplitMethod::BlackAndWhite, PassKind::Split, "blackwhite", "Split by Black and White",
-     "MenuItem9", "F4", "lines matching any mask to file 1, the others to file 0"},
+     "MenuItem9", "F4", "lines matching any mask to file 1, the others to file 0", TargetSet::One,
+     true, MakeMaskRouter},
     {SplitMethod::Random, PassKind::Split, "random", "Split by Random - Single", "MenuItem5", "F5",
-     "split into 256 files at random"},
+     "split into 256 files at random", TargetSet::AllTargets, false, MakeRandomRouter},
     {SplitMethod::Prepare, PassKind::Split, "prepare", "Prepare Strings", "MenuItem18", "F6",
-     "cut lines with the prepare setting (--rule)"},
+     "cut lines with the prepare setting (--rule)", TargetSet::One, false, MakePrepareRouter},
     {SplitMethod::Md5, PassKind::Split, "md5", "Hash Strings md5", "MenuItem20", "F7",
-     "replace lines by their MD5"},
+     "replace lines by their MD5", TargetSet::One, false, MakeMd5Router},
     {SplitMethod::SaltedHash, PassKind::Split, "qlhash", "Hash Strings QL-hash", "MenuItem21", "F8",
-     "replace lines by a salted short hash (--length)"},
+     "replace lines by a salted short hash (--length)", TargetSet::One, false,
+     MakeSaltedHashRouter},
     {SplitMethod::MasksMany, PassKind::Statistics, "stata-many", "Split by Masks - Many (stata)",
-     "MenuItem10", "Shift+F2", "count per mask into SOURCE.stata.method1.txt (every match)"},
+     "MenuItem10", "Shift+F2", "count per mask into SOURCE.stata.method1.txt (every match)",
+     TargetSet::None, true, nullptr},
     {SplitMethod::MasksSingle, PassKind::Statistics, "stata-single",
      "Split by Masks - Single (stata)", "MenuItem11", "Shift+F3",
-     "count per mask into SOURCE.stata.method2.txt (first match)"},
+     "count per mask into SOURCE.stata.method2.txt (first match)", TargetSet::None, true, nullptr},
     {SplitMethod::BlackAndWhite, PassKind::Statistics, "stata-blackwhite",
      "Split by Black and White (stata)", "MenuItem12", "Shift+F4",
-     "count per mask into SOURCE.stata.method3.txt (any match)"},
+     "count per mask into SOURCE.stata.method3.txt (any match)", TargetSet::None, true, nullptr},
 };
 
 }  // namespace
 
 std::span<const Command> Commands() {
   return kCommands;
+}
+
+const Command* FindCommand(SplitMethod method, PassKind kind) {
+  for (const Command& command : kCommands) {
+    if (command.method == method && command.kind == kind) return &command;
+  }
+  return nullptr;
 }
 
 const Command* FindCommand(std::string_view cliName) {

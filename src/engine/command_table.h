@@ -3,15 +3,25 @@
 #include <span>
 #include <string_view>
 
-#include "engine/run_driver.h"
+#include "engine/pass_state.h"
+#include "engine/routing.h"
 
 namespace quillon {
 
 enum class PassKind : uint8_t { Split, Statistics };
 
+// The targets a split command may write, besides target 0.
+enum class TargetSet : uint8_t {
+  None,        // a statistics pass writes no target
+  One,         // target 1
+  PerMask,     // targets 1 .. the number of masks, at most kLastTarget
+  AllTargets,  // targets 1 .. kLastTarget
+};
+
 // One command of the menu and of the command line, described once. The
-// window builds its menu rows from this table and quillon-cli its command
-// names, so a new command is added here.
+// window builds its menu rows from this table, quillon-cli its command names
+// and usage, and the passes their targets and sinks, so a new command is
+// added here.
 struct Command {
   SplitMethod method;               // the code written to the log and the report's name
   PassKind kind;                    // a split pass or a statistics pass
@@ -20,6 +30,10 @@ struct Command {
   std::string_view menuObjectName;  // the menu item's object name, which tests and users meet
   std::string_view shortcut;        // the menu item's key, as portable key-sequence text
   std::string_view summary;         // one line for quillon-cli --help
+  // What the engine needs besides the fields above.
+  TargetSet targets = TargetSet::None;
+  bool usesMasks = false;            // reads the mask list
+  RouterMaker makeRouter = nullptr;  // the sink of a split command
 };
 
 // Every command, in menu order: the split commands, then the statistics ones.
@@ -27,5 +41,7 @@ std::span<const Command> Commands();
 
 // The command quillon-cli knows by `cliName`, or nullptr.
 const Command* FindCommand(std::string_view cliName);
+// The command of `method` and `kind`, or nullptr.
+const Command* FindCommand(SplitMethod method, PassKind kind);
 
 }  // namespace quillon

@@ -33,7 +33,8 @@ class HelperThread {
   std::thread thread_;
 };
 
-// Runs first(0..split) here and second(split..n) on the helper at the same time.
+// Runs `first` on this thread and `second` on the helper at the same time and
+// returns when both are done; what either threw is passed on, first's first.
 template <typename First, typename Second>
 void RunBothHalves(HelperThread& helper, First&& first, Second&& second) {
   helper.Start(std::forward<Second>(second));

@@ -49,6 +49,8 @@ const MaskFunction kMaskFunction = ChooseMaskFunction();
 
 }  // namespace
 
-uint64_t LineBreakMask(const char* p, size_t count) { return kMaskFunction(p, count); }
+uint64_t LineBreakMask(const char* p, size_t count) {
+  return kMaskFunction(p, count);
+}
 
 }  // namespace quillon

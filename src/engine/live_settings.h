@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/pass_defaults.h"
 #include "engine/pass_host.h"
 
 namespace quillon {
@@ -10,8 +11,8 @@ namespace quillon {
 // them only while it lets its events run, so the engine keeps a copy and
 // takes a fresh one after every feedback point at which events ran.
 struct LiveSettings {
-  int32_t bufferSize = 10000;
-  int32_t feedbackInterval = 100;
+  int32_t bufferSize = kDefaultBufferSize;
+  int32_t feedbackInterval = kDefaultFeedbackInterval;
   bool useSubstring = true;
   bool unicodeMode = false;
 

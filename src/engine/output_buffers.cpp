@@ -26,8 +26,8 @@ OutputBuffers::OutputBuffers(PassHost& host, const LiveSettings& live, WriteFail
                              FileIdentity source) try
     : host_(host),
       live_(live),
-      buffers_(kTargets),
-      stages_(kTargets * kStageBytes),
+      buffers_(kAllTargets),
+      stages_(kAllTargets * kStageBytes),
       writer_(failures, source) {
 } catch (const std::bad_alloc&) {
   throw NotEnoughMemory("the buffers of the targets");
@@ -67,7 +67,7 @@ void OutputBuffers::Unstage(int k) {
 }
 
 void OutputBuffers::FlushBuffer(int k, int64_t limit) {
-  if (k < 0 || k >= kTargets) return;
+  if (k < 0 || k >= kAllTargets) return;
   if (buffers_[k].lines > limit) Write(k);
 }
 

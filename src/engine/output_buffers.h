@@ -10,12 +10,13 @@
 #include "engine/block_writer.h"
 #include "engine/byte_buffer.h"
 #include "engine/live_settings.h"
+#include "engine/pass_defaults.h"
 #include "engine/pass_host.h"
 #include "engine/write_failures.h"
 
 namespace quillon {
 
-// One buffer per target 0..256. Each holds its lines as one contiguous byte
+// One buffer per target 0 .. kLastTarget. Each holds its lines as one contiguous byte
 // string, every line followed by CR LF, and is appended to its target file as
 // one block as soon as it holds more lines than the buffer size.
 //
@@ -25,7 +26,6 @@ namespace quillon {
 // buffer a few kilobytes at a time streams.
 class OutputBuffers {
  public:
-  static constexpr int kTargets = 257;
   static constexpr size_t kStageBytes = 2048;
 
   OutputBuffers(PassHost& host, const LiveSettings& live, WriteFailures& failures,

@@ -28,17 +28,17 @@ class PassHost {
   virtual ~PassHost() = default;
 
   // Read when a pass starts.
-  virtual std::string SourcePath() = 0;      // Edit1 (read again for the completion log line)
-  virtual std::string MaskText() = 0;        // Memo1
-  virtual std::string BufferSizeText() = 0;  // Edit2 as text
-  virtual std::string PrepareSetting() = 0;  // Edit3
+  virtual std::string SourcePath() = 0;      // the source path (a split reads it again at the end)
+  virtual std::string MaskText() = 0;        // the mask list, one mask per line
+  virtual std::string BufferSizeText() = 0;  // the buffer size as typed
+  virtual std::string PrepareSetting() = 0;  // the prepare setting, e.g. "/3010"
 
   // Live values.
-  virtual int32_t BufferSize() = 0;        // Edit2, 1..1000000
-  virtual int32_t FeedbackInterval() = 0;  // SpinEdit1, 1..100000
+  virtual int32_t BufferSize() = 0;        // lines per buffer before a write, 1..1000000
+  virtual int32_t FeedbackInterval() = 0;  // lines between feedback points, 1..100000
   virtual bool UseSubstring() = 0;         // "Use SubString not Mask"
   virtual bool UnicodeMode() = 0;          // "Unicode mode"
-  // Line k of MemoFileNames; nullopt when the list has no line k.
+  // Line k of the output file names; nullopt when the list has no line k.
   virtual std::optional<std::string> TargetName(int k) = 0;
 
   // Application log line (written only when the log toggle is on).
@@ -50,11 +50,11 @@ class PassHost {
   // pass (lines or a report not written, a source cut short), if anything, is
   // listed with it.
   virtual void ShowCompletion(const std::string& text, const WriteFailures& failures) = 0;
-  virtual void SetInputsEnabled(bool enabled) = 0;  // Edit1, Button1, Memo1
-  // LabelCurrentLine, at every feedback point and, with final set, once with
+  virtual void SetInputsEnabled(bool enabled) = 0;  // the source, its chooser and the masks
+  // The number of lines read, at every feedback point and, with final set, once with
   // the total at the end. A host may defer painting all but the final value.
   virtual void ShowCounter(int64_t lines, bool final) = 0;
-  virtual void ShowSpeed(int64_t linesPerSecond) = 0;  // Label7
+  virtual void ShowSpeed(int64_t linesPerSecond) = 0;  // the average speed
 
   // Feedback point: lets pending window events run. Returns true when events
   // ran, so that live values may have changed. A host may skip the events

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "engine/run_driver.h"
+#include "engine/pass_defaults.h"
+#include "engine/pass_state.h"
 #include "lineops/errors.h"
 #include "lineops/line_hash.h"
 
@@ -79,7 +80,7 @@ class RandomRouter final : public LineSinkWithRuns<RandomRouter> {
   RandomRouter(OutputBuffers& buffers, std::mt19937& random) : buffers_(buffers), random_(random) {}
   void Take(size_t, std::string_view line) override {
     const uint64_t x = random_();
-    buffers_.Add(static_cast<int>((x * kMaxMasks) >> 32), line);
+    buffers_.Add(static_cast<int>((x * kRandomTargets) >> 32), line);
   }
 
  private:
@@ -91,29 +92,23 @@ class RandomRouter final : public LineSinkWithRuns<RandomRouter> {
 class MaskRouter final : public LineSinkWithRuns<MaskRouter> {
  public:
   MaskRouter(SplitMethod method, OutputBuffers& buffers, MaskMatcher& matcher)
-      : method_(method),
+      : oneTarget_(method == SplitMethod::BlackAndWhite),
         buffers_(buffers),
         run_(matcher,
              method == SplitMethod::BlackAndWhite ? matcher.size()
-                                                  : std::min<size_t>(matcher.size(), kMaxMasks - 1),
+                                                  : std::min<size_t>(matcher.size(), kMaskTargets),
              method == SplitMethod::MasksMany ? MatchPolicy::AllMatches : MatchPolicy::FirstMatch) {
   }
   void Prepare(std::span<const std::string_view> lines, const LiveSettings& live) override {
     run_.Prepare(lines, live);
   }
   void Take(size_t index, std::string_view line) override {
-    const std::span<const uint32_t> matched = run_.ForLine(index);
-    if (matched.empty()) {
-      buffers_.Add(0, line);
-    } else if (method_ == SplitMethod::BlackAndWhite) {
-      buffers_.Add(1, line);
-    } else {
-      for (const uint32_t mask : matched) buffers_.Add(static_cast<int>(mask) + 1, line);
-    }
+    ForMaskTargets(run_.ForLine(index), oneTarget_,
+                   [&](uint32_t k) { buffers_.Add(static_cast<int>(k), line); });
   }
 
  private:
-  SplitMethod method_;
+  bool oneTarget_;
   OutputBuffers& buffers_;
   MatchedRun run_;
 };
@@ -174,24 +169,24 @@ class HashRouter final : public LineSinkWithRuns<HashRouter> {
 
 }  // namespace
 
-std::unique_ptr<LineSink> MakeRouter(SplitMethod method, OutputBuffers& buffers,
-                                     MaskMatcher& matcher, std::mt19937& random,
-                                     const PrepareRule& rule, int32_t hashHalfLength) {
-  switch (method) {
-    case SplitMethod::Random:
-      return std::make_unique<RandomRouter>(buffers, random);
-    case SplitMethod::MasksMany:
-    case SplitMethod::MasksSingle:
-    case SplitMethod::BlackAndWhite:
-      return std::make_unique<MaskRouter>(method, buffers, matcher);
-    case SplitMethod::Md5:
-      return std::make_unique<HashRouter>(buffers, 0);
-    case SplitMethod::SaltedHash:
-      return std::make_unique<HashRouter>(buffers, hashHalfLength);
-    case SplitMethod::Prepare:
-      return std::make_unique<PrepareRouter>(buffers, rule);
-  }
-  return nullptr;
+std::unique_ptr<LineSink> MakeRandomRouter(const RouterInputs& inputs) {
+  return std::make_unique<RandomRouter>(inputs.buffers, inputs.random);
+}
+
+std::unique_ptr<LineSink> MakeMaskRouter(const RouterInputs& inputs) {
+  return std::make_unique<MaskRouter>(inputs.method, inputs.buffers, *inputs.matcher);
+}
+
+std::unique_ptr<LineSink> MakePrepareRouter(const RouterInputs& inputs) {
+  return std::make_unique<PrepareRouter>(inputs.buffers, inputs.rule);
+}
+
+std::unique_ptr<LineSink> MakeMd5Router(const RouterInputs& inputs) {
+  return std::make_unique<HashRouter>(inputs.buffers, 0);
+}
+
+std::unique_ptr<LineSink> MakeSaltedHashRouter(const RouterInputs& inputs) {
+  return std::make_unique<HashRouter>(inputs.buffers, inputs.parameters.hashHalfLength);
 }
 
 }  // namespace quillon

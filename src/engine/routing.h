@@ -13,12 +13,40 @@
 namespace quillon {
 
 enum class SplitMethod : uint8_t;
+struct PassParameters;
 
-// The routing step of a split method: decides the target of every line and
+// What the router of a split pass may use; each router takes what it needs.
+struct RouterInputs {
+  SplitMethod method;
+  OutputBuffers& buffers;
+  MaskMatcher* matcher;  // null for the commands that use no masks
+  std::mt19937& random;
+  const PrepareRule& rule;
+  const PassParameters& parameters;
+};
+
+// The routing step of a split command: decides the target of every line and
 // adds the line (or the text made from it) to that target's buffer.
-std::unique_ptr<LineSink> MakeRouter(SplitMethod method, OutputBuffers& buffers,
-                                     MaskMatcher& matcher, std::mt19937& random,
-                                     const PrepareRule& rule, int32_t hashHalfLength);
+using RouterMaker = std::unique_ptr<LineSink> (*)(const RouterInputs& inputs);
+std::unique_ptr<LineSink> MakeRandomRouter(const RouterInputs& inputs);
+std::unique_ptr<LineSink> MakeMaskRouter(const RouterInputs& inputs);
+std::unique_ptr<LineSink> MakePrepareRouter(const RouterInputs& inputs);
+std::unique_ptr<LineSink> MakeMd5Router(const RouterInputs& inputs);
+std::unique_ptr<LineSink> MakeSaltedHashRouter(const RouterInputs& inputs);
+
+// Where the mask methods put a line, given the masks it matched (from 0):
+// `add(0)` when it matched none, else `add(1)` once when all matches go to one
+// target (black and white), else `add(i + 1)` for each matched mask i.
+template <typename Add>
+inline void ForMaskTargets(std::span<const uint32_t> matched, bool oneTarget, Add&& add) {
+  if (matched.empty()) {
+    add(0);
+  } else if (oneTarget) {
+    add(1);
+  } else {
+    for (const uint32_t mask : matched) add(mask + 1);
+  }
+}
 
 // Hands out the answers of the mask matcher for a run of lines, computed a
 // piece of the run at a time, half of each piece on a second thread; an

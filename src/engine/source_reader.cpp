@@ -24,21 +24,12 @@ namespace {
 
 }  // namespace
 
-const char* FindLineBreak(const char* p, const char* end) {
-  for (; p < end; p += 64) {
-    const size_t count = std::min<size_t>(64, static_cast<size_t>(end - p));
-    if (const uint64_t bits = LineBreakMask(p, count)) return p + __builtin_ctzll(bits);
-  }
-  return end;
-}
-
 SourceReader::SourceReader(const std::string& path, size_t blockSize)
     : path_(path), blockSize_(blockSize < 1 ? 1 : blockSize), capacity_(blockSize_) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) ThrowFileError(errno, "Cannot open file", path);
   struct stat info {};
   if (::fstat(fd_, &info) == 0) {
-    identity_ = FileIdentity{info.st_dev, info.st_ino, true};
     if (S_ISREG(info.st_mode)) sizeAtOpen_ = info.st_size;
   }
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);

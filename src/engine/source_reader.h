@@ -46,7 +46,6 @@ class SourceReader {
   // was not read to its end and is never reported.
   std::optional<SourceShrink> Shrink() const;
 
-  const FileIdentity& identity() const { return identity_; }
   int fd() const { return fd_; }
 
  private:
@@ -58,7 +57,6 @@ class SourceReader {
 
   std::string path_;
   int fd_ = -1;
-  FileIdentity identity_;
   int64_t sizeAtOpen_ = -1;  // of a regular file only: other files have no size to keep
   int64_t bytesRead_ = 0;
   size_t blockSize_;
@@ -85,8 +83,5 @@ class SourceReader {
   bool quitting_ = false;
   bool finished_ = false;
 };
-
-// The first CR, LF or byte 26 in [p, end), or end.
-const char* FindLineBreak(const char* p, const char* end);
 
 }  // namespace quillon

@@ -22,8 +22,8 @@ char LocaleTimeSeparator() {
   // The character that follows the hour in the locale's time format.
   const std::string_view format = nl_langinfo(T_FMT);
   for (size_t i = 0; i + 2 < format.size(); ++i) {
-    if (format[i] == '%' && (format[i + 1] == 'H' || format[i + 1] == 'I' ||
-                             format[i + 1] == 'k' || format[i + 1] == 'l')) {
+    if (format[i] == '%' && (format[i + 1] == 'H' || format[i + 1] == 'I' || format[i + 1] == 'k' ||
+                             format[i + 1] == 'l')) {
       const char separator = format[i + 2];
       if (separator != '%' && separator != ' ') return separator;
       break;

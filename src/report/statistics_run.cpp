@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "engine/append_file.h"
-#include "engine/pass_guard.h"
-#include "engine/pass_loop.h"
+#include "engine/pass_defaults.h"
+#include "engine/pass_frame.h"
 #include "engine/routing.h"
-#include "engine/source_reader.h"
-#include "lineops/integer_text.h"
 #include "lineops/mask_matcher.h"
 #include "lineops/text_lines.h"
 
@@ -16,14 +15,11 @@ namespace quillon {
 
 namespace {
 
-constexpr const char* kMissingSource =
-    "There is a problem with the chosen file, please choose another one.";
-
 struct MaskRecord {
   int64_t lines = 0;
   int64_t bytes = 0;
 };
-using MaskStatistics = std::array<MaskRecord, kMaxMasks + 1>;
+using MaskStatistics = std::array<MaskRecord, kAllTargets>;
 
 // Counts each line into the records of the masks it matches (method 1), of its
 // first matching mask (method 2), or into record 1 (method 3); record 0 takes
@@ -31,7 +27,7 @@ using MaskStatistics = std::array<MaskRecord, kMaxMasks + 1>;
 class LineCounter final : public LineSinkWithRuns<LineCounter> {
  public:
   LineCounter(SplitMethod method, MaskMatcher& matcher, size_t counted, MaskStatistics& table)
-      : method_(method),
+      : oneRecord_(method == SplitMethod::BlackAndWhite),
         run_(matcher, counted,
              method == SplitMethod::MasksMany ? MatchPolicy::AllMatches : MatchPolicy::FirstMatch),
         table_(table) {}
@@ -39,23 +35,15 @@ class LineCounter final : public LineSinkWithRuns<LineCounter> {
     run_.Prepare(lines, live);
   }
   void Take(size_t index, std::string_view line) override {
-    const std::span<const uint32_t> matched = run_.ForLine(index);
     const auto length = static_cast<int64_t>(line.size());
-    if (matched.empty()) {
-      Count(0, length);
-    } else if (method_ == SplitMethod::BlackAndWhite) {
-      Count(1, length);
-    } else {
-      for (const uint32_t mask : matched) Count(mask + 1, length);
-    }
+    ForMaskTargets(run_.ForLine(index), oneRecord_, [&](uint32_t record) {
+      table_[record].lines += 1;
+      table_[record].bytes += length;
+    });
   }
 
  private:
-  void Count(size_t record, int64_t length) {
-    table_[record].lines += 1;
-    table_[record].bytes += length;
-  }
-  SplitMethod method_;
+  bool oneRecord_;
   MatchedRun run_;
   MaskStatistics& table_;
 };
@@ -81,48 +69,57 @@ std::string ReportPath(const std::string& source, SplitMethod method) {
   return source + ".stata.method" + std::to_string(static_cast<int>(method)) + ".txt";
 }
 
+namespace {
+
+class StatisticsBody final : public PassBody {
+ public:
+  explicit StatisticsBody(SplitMethod method) : method_(method) {}
+
+  void Start(PassHost& host, const PassStart&, const LiveSettings&) override {
+    matcher_.emplace(SplitTextLines(host.MaskText()));
+    counted_ = std::min<size_t>(matcher_->size(), kMaskTargets);
+  }
+
+  LineSink& Sink(const SourceReader&) override {
+    counter_.emplace(method_, *matcher_, counted_, table_);
+    return *counter_;
+  }
+
+  // The report counts what was read, also when the source was cut short.
+  void Finish(const PassStart& start, PassOutcome& outcome) override {
+    const std::string reportPath = ReportPath(start.path, method_);
+    const std::string report =
+        BuildReport(table_, *matcher_, counted_, outcome.lines, WholeSecondsSince(start.runStart));
+    const AppendResult written = AppendTextToFile(reportPath, report);
+    if (!written.ok) {
+      outcome.failures.reportFailed = true;
+      outcome.failures.reportPath = reportPath;
+      outcome.failures.reportReason = written.error;
+    }
+  }
+
+  void Release() noexcept override {
+    counter_.reset();
+    matcher_.reset();
+  }
+
+ private:
+  SplitMethod method_;
+  std::optional<MaskMatcher> matcher_;
+  size_t counted_ = 0;
+  MaskStatistics table_{};
+  std::optional<LineCounter> counter_;
+};
+
+}  // namespace
+
+PassOutcome RunStatistics(PassHost& host, ProgramState& state, const Command& command) {
+  StatisticsBody body(command.method);
+  return RunPass(host, state, command, body);
+}
+
 PassOutcome StatisticsRun(PassHost& host, ProgramState& state, SplitMethod method) {
-  PassOutcome outcome;
-  const std::optional<std::string> existing = ExistingSource(host, kMissingSource);
-  if (!existing) return outcome;
-  const std::string& path = *existing;
-  PassGuard guard(host, state);
-  outcome.started = true;
-
-  host.LogMessage(StartLogLine(path, method, " stata]"));
-  guard.DisableInputs();
-  const PassClock::time_point runStart = PassStartTime();
-
-  MaskMatcher matcher(SplitTextLines(host.MaskText()));
-  MaskStatistics table{};
-  const size_t counted = std::min<size_t>(matcher.size(), kMaxMasks - 1);
-  StrToInt(host.BufferSizeText());  // unused, but a bad text stops the pass here
-
-  {
-    SourceReader reader(path);
-    LiveSettings live = LiveSettings::Read(host);
-    LineCounter counter(method, matcher, counted, table);
-    outcome.lines = ReadAllLines(host, reader, counter, live, runStart);
-    reader.Close();
-    // The report counts what was read; the pass says that there should have been more.
-    outcome.failures.sourceShrink = reader.Shrink();
-  }
-  host.ShowCounter(outcome.lines, true);
-
-  const std::string reportPath = ReportPath(path, method);
-  const std::string report =
-      BuildReport(table, matcher, counted, outcome.lines, WholeSecondsSince(runStart));
-  const AppendResult written = AppendTextToFile(reportPath, report);
-  if (!written.ok) {
-    outcome.failures.reportFailed = true;
-    outcome.failures.reportPath = reportPath;
-    outcome.failures.reportReason = written.error;
-  }
-
-  host.LogMessage(CompleteLogLine(path, outcome.lines));
-  host.ShowCompletion(CompletionText(outcome.lines), outcome.failures);
-  guard.EnableInputs();
-  return outcome;
+  return RunStatistics(host, state, *FindCommand(method, PassKind::Statistics));
 }
 
 }  // namespace quillon

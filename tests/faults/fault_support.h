@@ -69,7 +69,7 @@ inline TargetFiles ReferenceRun(const FakeHost& like, SplitMethod method) {
   host.prepareSetting = like.prepareSetting;
   host.useSubstring = like.useSubstring;
   host.unicodeMode = like.unicodeMode;
-  for (int k = 0; k <= kMaxMasks; ++k) host.names.push_back(dir.File(std::to_string(k)));
+  for (int k = 0; k < kAllTargets; ++k) host.names.push_back(dir.File(std::to_string(k)));
   ProgramState state;
   const PassOutcome outcome = RunDriver(host, state, method);
   EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.Describe();

@@ -59,7 +59,7 @@ TEST_F(InputExtremes, TenThousandMasks) {
         for (const int mask : line.masks) {
           if (method == SplitMethod::BlackAndWhite) {
             targets = {1};
-          } else if (mask < kMaxMasks - 1) {
+          } else if (mask < kMaskTargets) {
             targets.push_back(mask + 1);
             if (method == SplitMethod::MasksSingle) break;
           }
@@ -97,7 +97,7 @@ TEST_F(InputExtremes, ShortTargetListWithEmptyNames) {
     ProgramState state;
     const PassOutcome outcome = RunDriver(host, state, method);
     std::set<int> unnamed = {2, 3};
-    for (int k = 10; k <= kMaxMasks; ++k) unnamed.insert(k);
+    for (int k = 10; k < kAllTargets; ++k) unnamed.insert(k);
     ExpectOnlyBadTargetsLost(host, outcome, reference, unnamed);
     EXPECT_NE(outcome.failures.Describe().find("target 3 (no file name in the list)"),
               std::string::npos)

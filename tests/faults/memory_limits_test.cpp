@@ -131,13 +131,13 @@ class MemoryLimitsTest : public ::testing::Test {
   // A names file that puts every target into the fresh output folder.
   std::string Names() const {
     std::string names;
-    for (int k = 0; k <= kMaxMasks; ++k) names += outputs_->File(std::to_string(k)) + "\n";
+    for (int k = 0; k < kAllTargets; ++k) names += outputs_->File(std::to_string(k)) + "\n";
     WriteFile(outputs_->File("names"), names);
     return outputs_->File("names");
   }
   int64_t OutputBytes() const {
     int64_t bytes = 0;
-    for (int k = 0; k <= kMaxMasks; ++k) {
+    for (int k = 0; k < kAllTargets; ++k) {
       const fs::path path = outputs_->File(std::to_string(k));
       if (fs::exists(path)) bytes += static_cast<int64_t>(fs::file_size(path));
     }
@@ -199,7 +199,7 @@ TEST_F(MemoryLimitsTest, DenseMatchesStayWithinBoundedMemory) {
   for (int i = 0; i < 200000; ++i) lines += "a\n";
   WriteFile(outputs_->File("dense.txt"), lines);
   std::string names;
-  for (int k = 0; k <= kMaxMasks; ++k) names += "/dev/null\n";  // 51 million lines to write
+  for (int k = 0; k < kAllTargets; ++k) names += "/dev/null\n";  // 51 million lines to write
   WriteFile(outputs_->File("null-names"), names);
 
   // The child starts as a copy of this process, so its peak counts from here.

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/pass_frame.h"
 #include "cli/cli_host.h"
 #include "engine/source_reader.h"
 #include "faults/fault_support.h"
@@ -273,7 +274,7 @@ TEST(PassEndings, OutputsThatAcceptWritesAreWritten) {
     SCOPED_TRACE(c.what);
     TempDir out;
     host.names.clear();
-    for (int k = 0; k <= kMaxMasks; ++k) host.names.push_back(out.File(std::to_string(k)));
+    for (int k = 0; k < kAllTargets; ++k) host.names.push_back(out.File(std::to_string(k)));
     host.names[1] = c.name;
     c.before();
 

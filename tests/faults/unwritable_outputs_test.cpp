@@ -85,7 +85,7 @@ TEST_F(UnwritableOutputs, TargetLosesOnlyItsOwnLinesAndSaysSo) {
       SCOPED_TRACE(std::string(bad.what) + ", method " + std::to_string(int(mt.method)));
       TempDir out;
       host.names.clear();
-      for (int k = 0; k <= kMaxMasks; ++k) host.names.push_back(out.File(std::to_string(k)));
+      for (int k = 0; k < kAllTargets; ++k) host.names.push_back(out.File(std::to_string(k)));
       host.names[mt.target] = bad.make(out);
       host.completions.clear();
       host.completionFailures.clear();
@@ -201,7 +201,7 @@ TEST_F(UnwritableOutputs, UnwritableLogLosesOnlyItsLines) {
     logged.source = host.source;
     logged.masks = host.masks;
     logged.bufferSize = host.bufferSize;
-    for (int k = 0; k <= kMaxMasks; ++k) logged.names.push_back(out.File(std::to_string(k)));
+    for (int k = 0; k < kAllTargets; ++k) logged.names.push_back(out.File(std::to_string(k)));
 
     ProgramState state;
     const PassOutcome outcome = RunDriver(logged, state, SplitMethod::MasksMany);

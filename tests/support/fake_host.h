@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pass_defaults.h"
 #include "engine/pass_host.h"
 #include "engine/write_failures.h"
 
@@ -17,10 +18,10 @@ class FakeHost : public PassHost {
  public:
   std::string source;
   std::string masks;
-  std::string bufferText = "10000";
-  std::string prepareSetting = "/3010";
-  int32_t bufferSize = 10000;
-  int32_t feedbackInterval = 100;
+  std::string bufferText = std::to_string(kDefaultBufferSize);
+  std::string prepareSetting{kDefaultPrepareSetting};
+  int32_t bufferSize = kDefaultBufferSize;
+  int32_t feedbackInterval = kDefaultFeedbackInterval;
   bool useSubstring = true;
   bool unicodeMode = false;
   std::vector<std::string> names;
@@ -40,10 +41,10 @@ class FakeHost : public PassHost {
   bool inputsDisabledAtCompletion = false;
   bool currentlyEnabled = true;
 
-  // Names SOURCE.k.txt for k = 0..256, as the window generates them.
+  // The generated name of every target, as the window makes them.
   void GenerateNames() {
     names.clear();
-    for (int k = 0; k <= 256; ++k) names.push_back(source + "." + std::to_string(k) + ".txt");
+    for (int k = 0; k < kAllTargets; ++k) names.push_back(DefaultTargetName(source, k));
   }
   std::string NameOf(int k) const { return names.at(static_cast<size_t>(k)); }
 

@@ -1,0 +1,143 @@
+#include "engine/pass_frame.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "lineops/errors.h"
+#include "lineops/integer_text.h"
+
+namespace quillon {
+
+namespace {
+
+// The two kinds of pass word the missing-source message differently, the
+// statistics with "the" before "chosen"; both wordings are kept as users know them.
+constexpr const char* kMissingSplitSource =
+    "There is a problem with chosen file, please choose another one.";
+constexpr const char* kMissingStatisticsSource =
+    "There is a problem with the chosen file, please choose another one.";
+
+// True when path names an existing file that is not a folder.
+bool IsExistingFile(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// Marks a pass as running for its lifetime. When the pass ends through an
+// error it enables the inputs again, so the window is usable after the error
+// message.
+class PassGuard {
+ public:
+  PassGuard(PassHost& host, ProgramState& state) : host_(host), state_(state) {
+    if (state_.passRunning) throw CommandError("A pass is already running.");
+    state_.passRunning = true;
+  }
+  ~PassGuard() {
+    state_.passRunning = false;
+    if (inputsDisabled_) host_.SetInputsEnabled(true);
+  }
+  PassGuard(const PassGuard&) = delete;
+  PassGuard& operator=(const PassGuard&) = delete;
+
+  void DisableInputs() {
+    host_.SetInputsEnabled(false);
+    inputsDisabled_ = true;
+  }
+  void EnableInputs() {
+    inputsDisabled_ = false;
+    host_.SetInputsEnabled(true);
+  }
+
+ private:
+  PassHost& host_;
+  ProgramState& state_;
+  bool inputsDisabled_ = false;
+};
+
+// Lets go of the body's resources when the pass ends, before the guard
+// declared ahead of it enables the inputs after an error.
+class ReleaseOnExit {
+ public:
+  explicit ReleaseOnExit(PassBody& body) : body_(body) {}
+  ~ReleaseOnExit() { body_.Release(); }
+  ReleaseOnExit(const ReleaseOnExit&) = delete;
+  ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;
+
+ private:
+  PassBody& body_;
+};
+
+// A pass must never append to the file it is reading.
+void RefuseSourceAsTarget(PassHost& host, const std::vector<int>& targets,
+                          const FileIdentity& source) {
+  for (const int k : targets) {
+    const std::optional<std::string> name = host.TargetName(k);
+    if (name && !name->empty() && IdentityOfPath(*name) == source) {
+      throw CommandError("The output file \"" + *name + "\" of target " + std::to_string(k) +
+                         " is the source file itself. Choose other output file names.");
+    }
+  }
+}
+
+// "Start processing: " path " [method=" M "]", with " stata]" for statistics.
+std::string StartLogLine(const std::string& path, const Command& command) {
+  std::string line = "Start processing: " + path + " [method=";
+  line += std::to_string(static_cast<int>(command.method));
+  line += command.kind == PassKind::Statistics ? " stata]" : "]";
+  return line;
+}
+
+std::string CompleteLogLine(const std::string& path, int64_t lines) {
+  return "Complete processing: " + path + " [total records processed=" + std::to_string(lines) +
+         "]";
+}
+
+}  // namespace
+
+std::string CompletionText(int64_t lines) {
+  return "Job is done :)\r\n" + std::to_string(lines) + " records processed";
+}
+
+PassOutcome RunPass(PassHost& host, ProgramState& state, const Command& command, PassBody& body) {
+  PassOutcome outcome;
+  const bool statistics = command.kind == PassKind::Statistics;
+  const std::string path = host.SourcePath();
+  if (!IsExistingFile(path)) {
+    host.ShowSourceProblem(statistics ? kMissingStatisticsSource : kMissingSplitSource);
+    return outcome;
+  }
+  PassGuard guard(host, state);
+  const ReleaseOnExit release(body);
+  PassStart start{path, IdentityOfPath(path), {}, outcome.failures};
+  RefuseSourceAsTarget(host, body.Targets(host), start.source);
+  outcome.started = true;
+
+  host.LogMessage(StartLogLine(path, command));
+  guard.DisableInputs();
+  start.runStart = PassStartTime();
+  LiveSettings live = LiveSettings::Read(host);
+  body.Start(host, start, live);
+  StrToInt(host.BufferSizeText());  // the value itself is read live; a bad text stops the pass
+
+  {
+    SourceReader reader(path);
+    live = LiveSettings::Read(host);
+    outcome.lines = ReadAllLines(host, reader, body.Sink(reader), live, start.runStart);
+    reader.Close();
+    // The lines read before the source was cut short are handled as usual;
+    // the pass says that there should have been more.
+    outcome.failures.sourceShrink = reader.Shrink();
+  }
+  host.ShowCounter(outcome.lines, true);
+  body.Finish(start, outcome);
+
+  // A split pass names the source as the host shows it now; the statistics
+  // name the path they read.
+  host.LogMessage(CompleteLogLine(statistics ? path : host.SourcePath(), outcome.lines));
+  host.ShowCompletion(CompletionText(outcome.lines), outcome.failures);
+  guard.EnableInputs();
+  return outcome;
+}
+
+}  // namespace quillon

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/command_table.h"
+#include "engine/live_settings.h"
+#include "engine/pass_host.h"
+#include "engine/pass_loop.h"
+#include "engine/pass_state.h"
+#include "engine/source_reader.h"
+
+namespace quillon {
+
+// What the frame has found out when a pass starts.
+struct PassStart {
+  const std::string& path;  // the source, as the host named it
+  FileIdentity source;      // the file behind it
+  PassClock::time_point runStart;
+  WriteFailures& failures;  // what goes wrong without stopping the pass
+};
+
+// What one kind of pass does with its lines; RunPass does everything around
+// them. Called in this order, each at most once.
+class PassBody {
+ public:
+  virtual ~PassBody() = default;
+  // Before the pass starts: the targets it may write, in the order of its
+  // final flush. A pass that would write to its own source is refused.
+  virtual std::vector<int> Targets(PassHost& /*host*/) { return {}; }
+  // Once the inputs are disabled: what the pass reads before its first line.
+  // `live` is the frame's copy of the live values, kept fresh during the pass.
+  virtual void Start(PassHost& host, const PassStart& start, const LiveSettings& live) = 0;
+  // With the source open: the sink that takes the lines.
+  virtual LineSink& Sink(const SourceReader& reader) = 0;
+  // After the last line, once the final counter is shown: writes what is left.
+  virtual void Finish(const PassStart& start, PassOutcome& outcome) = 0;
+  // When the pass ends, however it ends, before an error enables the inputs:
+  // lets go of what Start and Sink made.
+  virtual void Release() noexcept {}
+};
+
+// One pass of `command` over the source named by the host: checks the source
+// and the targets, logs the start, disables the inputs, hands every line to the
+// body's sink with feedback, reports a source cut short, logs the end, shows
+// the completion and enables the inputs. Errors that stop the pass are thrown
+// (CommandError, or std::system_error from the file layer) after the inputs
+// are enabled again; what was already written stays. A stop asked for by the
+// host ends the pass with PassStopped.
+PassOutcome RunPass(PassHost& host, ProgramState& state, const Command& command, PassBody& body);
+
+// "Job is done :)" CR LF n " records processed".
+std::string CompletionText(int64_t lines);
+
+}  // namespace quillon

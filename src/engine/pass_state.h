@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+#include "engine/write_failures.h"
+
+namespace quillon {
+
+// Method codes, written to the log and into the report's name. There is no 4.
+enum class SplitMethod : uint8_t {
+  Random = 0,
+  MasksMany = 1,
+  MasksSingle = 2,
+  BlackAndWhite = 3,
+  Md5 = 5,
+  SaltedHash = 6,
+  Prepare = 7,
+};
+
+// State that lives as long as the program and is shared by every pass.
+struct ProgramState {
+  std::mt19937 random{0u};     // seeded once with 0 at program start
+  int32_t hashHalfLength = 0;  // the window's last salted-hash answer, for RunDriver
+  bool passRunning = false;    // only one pass at a time
+};
+
+// What one pass is given besides the host's inputs.
+struct PassParameters {
+  int32_t hashHalfLength = 0;  // the salted hash: half the length of a hash
+};
+
+struct PassOutcome {
+  bool started = false;  // false when the source was missing
+  int64_t lines = 0;
+  WriteFailures failures;
+};
+
+}  // namespace quillon

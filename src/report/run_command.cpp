@@ -1,0 +1,14 @@
+#include "report/run_command.h"
+
+#include "engine/split_pass.h"
+#include "report/statistics_run.h"
+
+namespace quillon {
+
+PassOutcome RunCommand(PassHost& host, ProgramState& state, const Command& command,
+                       const PassParameters& parameters) {
+  if (command.kind == PassKind::Statistics) return RunStatistics(host, state, command);
+  return RunSplit(host, state, command, parameters);
+}
+
+}  // namespace quillon
