@@ -149,11 +149,11 @@ constexpr size_t kGroups = 2;
 // a + word + constant depends on nothing computed in the previous step, so it is summed first; the
 // empty asm keeps the compiler from reassociating the sum, which put one more addition on the
 // chain of dependent instructions between steps (about 8 percent slower).
-#define QUILLON_MD5_STEP(f, a, b, c, d, word, rotation, constant)            \
-  _Pragma("GCC unroll 2") for (size_t g = 0; g < kGroups; ++g) {             \
-    auto independent = Add(a[g], Add(words[g][word], Set1(constant)));       \
-    asm("" : "+v"(independent));                                             \
-    a[g] = Add(b[g], Rotl<rotation>(Add(f(b[g], c[g], d[g]), independent))); \
+#define QUILLON_MD5_STEP(f, a, b, c, d, word, rotation, constant)                          \
+  _Pragma("GCC unroll 2") for (size_t g = 0; g < kGroups; ++g) {                           \
+    auto independent = Add((a)[g], Add(words[g][(word)], Set1(constant)));                 \
+    asm("" : "+v"(independent));                                                           \
+    (a)[g] = Add((b)[g], Rotl<(rotation)>(Add((f)((b)[g], (c)[g], (d)[g]), independent))); \
   }
 
 // Every lane-parallel function takes the lanes' state as four rows of kLanes words (a, b, c, d)
