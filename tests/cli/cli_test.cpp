@@ -1,11 +1,12 @@
-#include "cli/cli_main.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
 
+#include "cli/cli_main.h"
+#include "engine/command_table.h"
+#include "engine/pass_defaults.h"
+#include "report/statistics_run.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
 
@@ -30,6 +31,45 @@ class CliTest : public ::testing::Test {
   std::string source;
 };
 
+// Every command of the table is known to the tool, listed in its usage with
+// its summary, and runs its own kind of pass.
+TEST_F(CliTest, EveryCommandOfTheTableRunsAndIsListedInTheUsage) {
+  const std::string usage = Cli({"--help"}).out;
+  for (const Command& command : Commands()) {
+    SCOPED_TRACE(std::string(command.cliName));
+    EXPECT_NE(usage.find("  " + std::string(command.cliName) + " "), std::string::npos);
+    EXPECT_NE(usage.find(std::string(command.summary) + "\n"), std::string::npos);
+
+    const CliResult result = Cli({std::string(command.cliName), source});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Job is done :)\n3 records processed\n");
+    const std::string report = ReportPath(source, command.method);
+    const bool statistics = command.kind == PassKind::Statistics;
+    EXPECT_EQ(Exists(report), statistics);
+    bool anyTarget = false;
+    for (int k = 0; k < kAllTargets; ++k)
+      anyTarget = anyTarget || Exists(DefaultTargetName(source, k));
+    EXPECT_EQ(anyTarget, !statistics);
+    std::remove(report.c_str());
+    for (int k = 0; k < kAllTargets; ++k) std::remove(DefaultTargetName(source, k).c_str());
+  }
+}
+
+TEST(DefaultTargetNameTest, SourcePathDotNumberTxt) {
+  const struct {
+    std::string source;
+    int k;
+    std::string name;
+  } cases[] = {
+      {"/data/list.txt", 0, "/data/list.txt.0.txt"},
+      {"/data/list.txt", 7, "/data/list.txt.7.txt"},
+      {"/data/list.txt", kLastTarget, "/data/list.txt.256.txt"},
+      {"", 3, ".3.txt"},
+      {"./a b/x", 12, "./a b/x.12.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DefaultTargetName(c.source, c.k), c.name) << c.source;
+}
+
 TEST_F(CliTest, SplitPrintsTheCompletionTextAndWritesGeneratedNames) {
   const CliResult result = Cli({"many", source});
   EXPECT_EQ(result.status, 0);
@@ -42,10 +82,10 @@ TEST_F(CliTest, SplitPrintsTheCompletionTextAndWritesGeneratedNames) {
 
 TEST_F(CliTest, MaskAndNameFilesFollowTheMemoLineRule) {
   WriteFile(dir.File("masks.txt"), "B.NET\r\n*.com/*\r\n");
-  WriteFile(dir.File("names.txt"), dir.File("zero") + "\r" + dir.File("one") + "\n" +
-                                       dir.File("two") + "\r\n");
-  const CliResult result = Cli({"single", "--wildcard", "--masks", dir.File("masks.txt"),
-                                "--names", dir.File("names.txt"), source});
+  WriteFile(dir.File("names.txt"),
+            dir.File("zero") + "\r" + dir.File("one") + "\n" + dir.File("two") + "\r\n");
+  const CliResult result = Cli({"single", "--wildcard", "--masks", dir.File("masks.txt"), "--names",
+                                dir.File("names.txt"), source});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(ReadFile(dir.File("two")), "http://a.com/x\r\n");
   EXPECT_EQ(ReadFile(dir.File("zero")), "http://b.net/y\r\nhttp://c.zz/\r\n");
@@ -53,8 +93,9 @@ TEST_F(CliTest, MaskAndNameFilesFollowTheMemoLineRule) {
 
   WriteFile(dir.File("empty.txt"), "");
   Cli({"blackwhite", "--masks", dir.File("empty.txt"), "--names", dir.File("names.txt"), source});
-  EXPECT_EQ(ReadFile(dir.File("zero")),
-            "http://b.net/y\r\nhttp://c.zz/\r\nhttp://a.com/x\r\nhttp://b.net/y\r\nhttp://c.zz/\r\n");
+  EXPECT_EQ(
+      ReadFile(dir.File("zero")),
+      "http://b.net/y\r\nhttp://c.zz/\r\nhttp://a.com/x\r\nhttp://b.net/y\r\nhttp://c.zz/\r\n");
 }
 
 TEST_F(CliTest, FailuresGoToStandardErrorWithTheirStatus) {
@@ -89,9 +130,13 @@ TEST_F(CliTest, FailuresGoToStandardErrorWithTheirStatus) {
 }
 
 TEST_F(CliTest, BadUsageExitsTwoWithTheUsage) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"nonsense", "x"}, {"many"}, {"many", "--buffer", "0", "x"},
-        {"many", "--bogus", "x"}, {"many", "a", "b"}, {"many", "x", "--masks"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"nonsense", "x"},
+                                               {"many"},
+                                               {"many", "--buffer", "0", "x"},
+                                               {"many", "--bogus", "x"},
+                                               {"many", "a", "b"},
+                                               {"many", "x", "--masks"}}) {
     const CliResult result = Cli(args);
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("Usage: quillon-cli COMMAND [OPTIONS] SOURCE"), std::string::npos);
