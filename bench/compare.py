@@ -11,6 +11,9 @@ ratio to cp, the peak memory and quillon-cli's time over the best peer's.
     bench/compare.py                         # 1 GiB sample in /tmp/quillon-bench
     bench/compare.py --size 100M --runs 5 random many
     bench/compare.py --check                 # peers and quillon-cli agree on a small sample
+
+Everything it needs is in this folder: the sample comes from make_sample.py (written once into
+--work), the mask lists from masks/.
 """
 
 import argparse
@@ -24,7 +27,7 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-SHARED_BENCH = ROOT.parent / "shared" / "bench"
+BENCH = ROOT / "bench"
 
 # command -> extra arguments
 COMMANDS = {
@@ -223,14 +226,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("commands", nargs="*", default=DEFAULT, metavar="COMMAND")
-    parser.add_argument("--size", default="1G", help="sample size for make-urls.py")
+    parser.add_argument("--size", default="1G", help="sample size for make_sample.py")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--work", default="/tmp/quillon-bench", help="folder for the sample")
     parser.add_argument("--out", default="/dev/shm/quillon-bench-out" if Path("/dev/shm").is_dir()
                         else "/tmp/quillon-bench/out",
                         help="folder for the outputs (tmpfs keeps disk write-back out of the figures)")
     parser.add_argument("--cli", default=str(ROOT / "build" / "src" / "cli" / "quillon-cli"))
-    parser.add_argument("--shared", default=str(SHARED_BENCH), help="folder of make-urls.py")
     parser.add_argument("--no-peers", action="store_true", help="time quillon-cli and the floors only")
     parser.add_argument("--peer-runs", type=int,
                         help="runs that include the peers, the first ones (default: all)")
@@ -242,18 +244,19 @@ def main():
 
     work = Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
-    shared = Path(args.shared)
-    sample = work / f"urls-{args.size}.txt"
+    sample = work / f"sample-{args.size}.txt"
     if not sample.exists():
         print(f"generating {sample} ...", file=sys.stderr)
-        subprocess.run([sys.executable, str(shared / "make-urls.py"), "--size", args.size,
-                        "-o", str(sample)], check=True)
+        partial = sample.with_suffix(".part")
+        subprocess.run([sys.executable, str(BENCH / "make_sample.py"), "--size", args.size,
+                        "-o", str(partial)], check=True)
+        partial.rename(sample)  # an interrupted run leaves no short sample behind
 
     out = Path(args.out)
     names = work / "names.txt"
     names.write_text("".join(f"{out}/t.{k}.txt\n" for k in range(257)))
-    fields = {"masks30": str(shared / "default-masks.txt"),
-              "masks255": str(shared / "masks-255.txt")}
+    fields = {"masks30": str(BENCH / "masks" / "default-30.txt"),
+              "masks255": str(BENCH / "masks" / "endings-255.txt")}
 
     def clean(source):
         shutil.rmtree(out, ignore_errors=True)

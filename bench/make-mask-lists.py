@@ -4,7 +4,7 @@ substring scanner measurements in bench/README.md.
 
     bench/make-mask-lists.py SAMPLE OUTDIR
 
-SAMPLE is a make-urls.py sample. Writes into OUTDIR:
+SAMPLE is a bench/make_sample.py sample. Writes into OUTDIR:
   words-100.txt     100 common English words (many occur inside the addresses'
                     paths and names, and begin like much of the text);
   hosts-1000.txt    the 1,000 and 20,000 most frequent host names of the
