@@ -4,19 +4,18 @@
 //
 // Run it under an X server (xvfb-run) to include the cost of painting, or with
 // QT_QPA_PLATFORM=offscreen. The masks are the window's 30 default masks.
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
-
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 
 #include "app/dialogs.h"
-#include "app/unit1.h"
+#include "app/main_window.h"
 
 namespace {
 
@@ -24,7 +23,9 @@ namespace {
 class AnsweringDialogs final : public quillon::Dialogs {
  public:
   void ShowMessage(const QString& text) override { std::cerr << text.toStdString() << "\n"; }
-  void ShowError(const QString& text) override { std::cerr << "error: " << text.toStdString() << "\n"; }
+  void ShowError(const QString& text) override {
+    std::cerr << "error: " << text.toStdString() << "\n";
+  }
   std::optional<QString> InputQuery(const QString&, const QString&, const QString&) override {
     return std::nullopt;
   }
@@ -43,15 +44,21 @@ int main(int argc, char** argv) {
   }
   QTemporaryDir state;
   AnsweringDialogs dialogs;
-  TForm1 form(TForm1::Environment{(state.path() + "/quillon.ini").toStdString(),
-                                  (state.path() + "/quillon.log").toStdString(), &dialogs, {}});
-  form.show();
+  MainWindow window(MainWindow::Environment{(state.path() + "/quillon.ini").toStdString(),
+                                            (state.path() + "/quillon.log").toStdString(),
+                                            &dialogs,
+                                            {}});
+  window.show();
   QFile names(QString::fromLocal8Bit(argv[2]));
   if (!names.open(QIODevice::ReadOnly)) return 2;
-  form.Edit1->setText(QString::fromLocal8Bit(argv[1]));
-  form.MemoFileNames->setPlainText(QString::fromUtf8(names.readAll()));
+  // The source path and the target names, found by their designer names.
+  auto* sourcePath = window.findChild<QLineEdit*>(QStringLiteral("Edit1"));
+  auto* targetNames = window.findChild<QPlainTextEdit*>(QStringLiteral("MemoFileNames"));
+  if (sourcePath == nullptr || targetNames == nullptr) return 2;
+  sourcePath->setText(QString::fromLocal8Bit(argv[1]));
+  targetNames->setPlainText(QString::fromUtf8(names.readAll()));
   const QString item = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("MenuItem4");
-  auto* action = form.findChild<QAction*>(item);
+  auto* action = window.findChild<QAction*>(item);
   if (action == nullptr) return 2;
   app.processEvents();
 

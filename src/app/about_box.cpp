@@ -1,4 +1,4 @@
-#include "app/unit_about.h"
+#include "app/about_box.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,7 +18,7 @@ constexpr int kPictureMaxHeight = 300;
 
 }  // namespace
 
-TFormAbout::TFormAbout(QWidget* parent)
+AboutBox::AboutBox(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("FormAbout"));
@@ -31,52 +31,48 @@ TFormAbout::TFormAbout(QWidget* parent)
   setAutoFillBackground(true);
   resize(kWidth, kDesignHeight);
 
-  Image1 = new QLabel(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
+  picture_ = new QLabel(this);
+  picture_->setObjectName(QStringLiteral("Image1"));
   const QPixmap picture = quillon::DrawAboutPicture();
-  Image1->setPixmap(picture);
-  Image1->setGeometry(kPictureMargin, kPictureMargin, picture.width(),
-                      std::min(picture.height(), kPictureMaxHeight));
+  picture_->setPixmap(picture);
+  picture_->setGeometry(kPictureMargin, kPictureMargin, picture.width(),
+                        std::min(picture.height(), kPictureMaxHeight));
 
-  Label8 = new QLabel(QStringLiteral("Quillon v1.3"), this);
-  Label8->setObjectName(QStringLiteral("Label8"));
-  QFont font = Label8->font();
+  title_ = new QLabel(QStringLiteral("Quillon v1.3"), this);
+  title_->setObjectName(QStringLiteral("Label8"));
+  QFont font = title_->font();
   font.setBold(true);
   font.setPixelSize(17);
-  Label8->setFont(font);
-  QPalette text = Label8->palette();
+  title_->setFont(font);
+  QPalette text = title_->palette();
   text.setColor(QPalette::WindowText, QColor(249, 249, 249));
-  Label8->setPalette(text);
-  Label8->move(8, 8);
-  Label8->adjustSize();
-  Label8->raise();
+  title_->setPalette(text);
+  title_->move(8, 8);
+  title_->adjustSize();
+  title_->raise();
 
-  PanelOK = new QWidget(this);
-  PanelOK->setObjectName(QStringLiteral("PanelOK"));
-  ButtonOK = new QPushButton(QStringLiteral("OK"), PanelOK);
-  ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-  PanelOK->setGeometry(0, height() - kPanelHeight, width(), kPanelHeight);
-  ButtonOK->setGeometry(273, 8, 99, 25);
-  connect(ButtonOK, &QPushButton::clicked, this, &TFormAbout::ButtonOKClick);
+  buttonPanel_ = new QWidget(this);
+  buttonPanel_->setObjectName(QStringLiteral("PanelOK"));
+  okButton_ = new QPushButton(QStringLiteral("OK"), buttonPanel_);
+  okButton_->setObjectName(QStringLiteral("ButtonOK"));
+  buttonPanel_->setGeometry(0, height() - kPanelHeight, width(), kPanelHeight);
+  okButton_->setGeometry(273, 8, 99, 25);
+  connect(okButton_, &QPushButton::clicked, this, &QWidget::hide);
 }
 
-void TFormAbout::ButtonOKClick() {
-  hide();
-}
-
-void TFormAbout::showEvent(QShowEvent* event) {
-  FormShow();
+void AboutBox::showEvent(QShowEvent* event) {
+  PlaceForShowing();
   QWidget::showEvent(event);
 }
 
-void TFormAbout::resizeEvent(QResizeEvent* event) {
+void AboutBox::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  PanelOK->setGeometry(0, height() - kPanelHeight, width(), kPanelHeight);
+  buttonPanel_->setGeometry(0, height() - kPanelHeight, width(), kPanelHeight);
 }
 
-void TFormAbout::FormShow() {
+void AboutBox::PlaceForShowing() {
   resize(kWidth, kShownHeight);
-  PanelOK->setVisible(true);
+  buttonPanel_->setVisible(true);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }

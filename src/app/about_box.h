@@ -6,24 +6,23 @@ class QLabel;
 class QPushButton;
 
 // The about box: an always-on-top window without title-bar buttons that is
-// only ever shown and hidden, never closed.
-class TFormAbout : public QWidget {
+// only ever shown and hidden, never closed. Its parts keep their designer
+// names as objectNames ("Image1", "Label8", "PanelOK", "ButtonOK").
+class AboutBox : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TFormAbout(QWidget* parent = nullptr);
-
-  QLabel* Image1;
-  QLabel* Label8;
-  QWidget* PanelOK;
-  QPushButton* ButtonOK;
-
-  void ButtonOKClick();
+  explicit AboutBox(QWidget* parent = nullptr);
 
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void FormShow();
+  void PlaceForShowing();
+
+  QLabel* picture_ = nullptr;        // Image1
+  QLabel* title_ = nullptr;          // Label8
+  QWidget* buttonPanel_ = nullptr;   // PanelOK
+  QPushButton* okButton_ = nullptr;  // ButtonOK
 };

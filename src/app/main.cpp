@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "app/unit1.h"
+#include "app/main_window.h"
 #include "app/window_state.h"
 #include "engine/append_file.h"
 #include "report/app_log.h"
@@ -10,13 +10,13 @@
 int main(int argc, char** argv) {
   quillon::IgnoreWriteSignals();
   QApplication application(argc, argv);
-  TForm1 form({
+  MainWindow window({
       .iniPath =
           quillon::IniPathForExecutable(QCoreApplication::applicationFilePath().toStdString()),
       .logPath = quillon::AppLog::DefaultPath(),
       .dialogs = nullptr,
       .endProcess = {},
   });
-  form.show();
+  window.show();
   return QApplication::exec();
 }

@@ -1,4 +1,4 @@
-#include "app/unit1.h"
+#include "app/main_window.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -10,16 +10,20 @@
 #include <QSpinBox>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
+#include "app/about_box.h"
 #include "app/dialogs.h"
 #include "app/memo_text.h"
-#include "app/unit_about.h"
+#include "app/utf8_text.h"
 #include "app/window_host.h"
 #include "engine/block_writer.h"
+#include "engine/pass_defaults.h"
 #include "lineops/line_hash.h"
 #include "report/app_log.h"
-#include "report/statistics_run.h"
+#include "report/run_command.h"
 
+using quillon::Command;
 using quillon::SplitMethod;
 
 namespace {
@@ -35,12 +39,18 @@ void EndProcessNow(int code) {
   std::_Exit(code);
 }
 
+// The one place where the window hands a command to the engine.
+quillon::PassOutcome RunPass(quillon::PassHost& host, quillon::ProgramState& state,
+                             const Command& command) {
+  return quillon::RunCommand(host, state, command, {.hashHalfLength = state.hashHalfLength});
+}
+
 }  // namespace
 
-TForm1::TForm1(Environment environment)
+MainWindow::MainWindow(Environment environment)
     : dialogs_(environment.dialogs),
       endProcess_(environment.endProcess ? std::move(environment.endProcess) : EndProcessNow),
-      IniPropStorage1(std::move(environment.iniPath)),
+      stateStore_(std::move(environment.iniPath)),
       log_(std::make_unique<quillon::AppLog>(std::move(environment.logPath))) {
   if (dialogs_ == nullptr) {
     ownDialogs_ = std::make_unique<quillon::QtDialogs>(this);
@@ -50,59 +60,53 @@ TForm1::TForm1(Environment environment)
 
   CreateControls();
   CreateMenu();
-  FormCreate();
-  // Label2 stays blank until the masks are first edited.
-  connect(Memo1, &QPlainTextEdit::textChanged, this, &TForm1::Memo1Change);
-  Memo1->installEventFilter(this);
-  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  // The mask counter stays blank until the masks are first edited; a key
+  // press refreshes it too, before the key takes effect.
+  connect(maskListMemo_, &QPlainTextEdit::textChanged, this, &MainWindow::UpdateMaskCount);
+  maskListMemo_->installEventFilter(this);
+  connect(chooseSourceButton_, &QPushButton::clicked, this, &MainWindow::ChooseSourceClicked);
 
-  RunCommand([this] { RestoreWindowState(); });
-  UseSubstring = MenuItem16->isChecked();
-  UnicodeMode = MenuItem19->isChecked();
+  ReportingErrors([this] { RestoreWindowState(); });
 
-  FormAbout = new TFormAbout(this);
-  FormAbout->addAction(MenuItem6);  // F1 hides the box while it has the focus too
+  aboutBox_ = new AboutBox(this);
+  aboutBox_->addAction(aboutAction_);  // F1 hides the box while it has the focus too
 }
 
 // A window torn down without being closed first still keeps its state; after
 // a close or the exit command the store has saved already and does nothing.
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
   SaveWindowState();
-}
-
-void TForm1::FormCreate() {
-  MaxMasks = quillon::kMaxMasks;
 }
 
 // The window takes the input focus; inside it the focus stays where it was or,
 // at the first showing, goes to the first control of the tab order.
-void TForm1::FormShow() {
+void MainWindow::TakeFocus() {
   activateWindow();
   if (focusWidget() == nullptr) focusNextChild();
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  FormShow();
+  TakeFocus();
 }
 
 // Closing ends the program with exit code 0 once control is back in the main
 // loop. A pass that is still running is told to stop at its next feedback
 // point, so the buffers it holds are not written.
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   SaveWindowState();
-  if (Program.passRunning) host_->RequestStop();
+  if (program_.passRunning) host_->RequestStop();
   event->accept();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Memo1 && event->type() == QEvent::KeyPress) Memo1KeyDown();
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == maskListMemo_ && event->type() == QEvent::KeyPress) UpdateMaskCount();
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::RunCommand(const std::function<void()>& command) {
+void MainWindow::ReportingErrors(const std::function<void()>& action) {
   try {
-    command();
+    action();
   } catch (const quillon::PassStopped&) {
     // The window is closing; the program ends as soon as the handler returns.
   } catch (const std::exception& error) {
@@ -111,162 +115,168 @@ void TForm1::RunCommand(const std::function<void()>& command) {
 }
 
 // One pass at a time: the menu stays enabled during a pass, so a second pass
-// command given from inside the first one's feedback step does nothing.
-void TForm1::RunPass(SplitMethod method) {
-  if (Program.passRunning) return;
-  RunCommand([this, method] { quillon::RunDriver(*host_, Program, method); });
-}
-
-void TForm1::RunStatistics(SplitMethod method) {
-  if (Program.passRunning) return;
-  RunCommand([this, method] { quillon::StatisticsRun(*host_, Program, method); });
-}
-
-void TForm1::SetInputsEnabled(bool enabled) {
-  Edit1->setEnabled(enabled);
-  Button1->setEnabled(enabled);
-  Memo1->setEnabled(enabled);
-}
-
-void TForm1::Button1Click() {
-  const std::optional<QString> chosen =
-      dialogs_->OpenFile(OpenDialog1.title, OpenDialog1.initialDir, OpenDialog1.fileName);
-  if (chosen) {
-    Edit1->setText(*chosen);
-    OpenDialog1.fileName = *chosen;
-    OpenDialog1.initialDir = QFileInfo(*chosen).absolutePath();
+// command given from inside the first one's feedback step does nothing. The
+// salted hash asks for its length first; Cancel keeps the offered "8".
+void MainWindow::RunPassCommand(const Command& command) {
+  if (program_.passRunning) return;
+  std::optional<QString> hashLength;
+  if (command.method == SplitMethod::SaltedHash) {
+    const QString kDefault = quillon::FromUtf8(quillon::kDefaultHashLength);
+    hashLength = dialogs_
+                     ->InputQuery(QStringLiteral("Quillon Hashing Algorithm"),
+                                  QStringLiteral("Desired length of final hash (64 max)"), kDefault)
+                     .value_or(kDefault);
   }
-  MemoFileNames->clear();
-  GenerateFileNames(OpenDialog1.fileName);
-}
-
-void TForm1::GenerateFileNames(const QString& sourceName) {
-  QString names;
-  for (int i = 0; i <= MaxMasks; ++i) {
-    if (i > 0) names += u'\n';
-    names += sourceName + u'.' + QString::number(i) + QStringLiteral(".txt");
-  }
-  MemoFileNames->appendPlainText(names);
-}
-
-void TForm1::UpdateMaskCount() {
-  const size_t count = quillon::MemoLines(*Memo1).size();
-  Label2->setText(QStringLiteral("total %1 of maximum %2").arg(count).arg(MaxMasks));
-  QPalette palette = Label2->palette();
-  palette.setColor(QPalette::WindowText,
-                   count >= static_cast<size_t>(MaxMasks) ? Qt::red : Qt::black);
-  Label2->setPalette(palette);
-}
-
-void TForm1::Memo1Change() {
-  UpdateMaskCount();
-}
-
-void TForm1::Memo1KeyDown() {
-  UpdateMaskCount();
-}
-
-void TForm1::MenuItem6Click() {
-  if (FormAbout->isVisible()) {
-    FormAbout->hide();
-  } else {
-    FormAbout->show();
-    FormAbout->raise();
-    FormAbout->activateWindow();
-  }
-}
-
-void TForm1::MenuItem4Click() {
-  RunPass(SplitMethod::MasksMany);
-}
-void TForm1::MenuItem8Click() {
-  RunPass(SplitMethod::MasksSingle);
-}
-void TForm1::MenuItem9Click() {
-  RunPass(SplitMethod::BlackAndWhite);
-}
-void TForm1::MenuItem5Click() {
-  RunPass(SplitMethod::Random);
-}
-void TForm1::MenuItem18Click() {
-  RunPass(SplitMethod::Prepare);
-}
-void TForm1::MenuItem20Click() {
-  RunPass(SplitMethod::Md5);
-}
-
-void TForm1::MenuItem21Click() {
-  if (Program.passRunning) return;
-  const QString kDefault = QStringLiteral("8");
-  const QString answer =
-      dialogs_
-          ->InputQuery(QStringLiteral("Quillon Hashing Algorithm"),
-                       QStringLiteral("Desired length of final hash (64 max)"), kDefault)
-          .value_or(kDefault);
-  RunCommand([this, &answer] {
-    Program.hashHalfLength = quillon::HashHalfLengthFromAnswer(answer.toStdString());
-    quillon::RunDriver(*host_, Program, SplitMethod::SaltedHash);
+  ReportingErrors([this, &command, &hashLength] {
+    if (hashLength) {
+      program_.hashHalfLength = quillon::HashHalfLengthFromAnswer(hashLength->toStdString());
+    }
+    RunPass(*host_, program_, command);
   });
 }
 
-void TForm1::MenuItem10Click() {
-  RunStatistics(SplitMethod::MasksMany);
-}
-void TForm1::MenuItem11Click() {
-  RunStatistics(SplitMethod::MasksSingle);
-}
-void TForm1::MenuItem12Click() {
-  RunStatistics(SplitMethod::BlackAndWhite);
+void MainWindow::ChooseSourceClicked() {
+  const std::optional<QString> chosen =
+      dialogs_->OpenFile(sourceDialog_.title, sourceDialog_.initialDir, sourceDialog_.fileName);
+  if (chosen) {
+    sourcePathEdit_->setText(*chosen);
+    sourceDialog_.fileName = *chosen;
+    sourceDialog_.initialDir = QFileInfo(*chosen).absolutePath();
+  }
+  targetNamesMemo_->clear();
+  FillTargetNames(sourceDialog_.fileName);
 }
 
-// The toggles' check marks flip on their own (checkable actions); the handlers
-// mirror them into the flags the matcher reads.
-void TForm1::MenuItem19Click() {
-  UnicodeMode = MenuItem19->isChecked();
+void MainWindow::FillTargetNames(const QString& sourceName) {
+  const std::string source = sourceName.toStdString();
+  QString names;
+  for (int k = 0; k <= quillon::kLastTarget; ++k) {
+    if (k > 0) names += u'\n';
+    names += QString::fromStdString(quillon::DefaultTargetName(source, k));
+  }
+  targetNamesMemo_->appendPlainText(names);
 }
-void TForm1::MenuItem16Click() {
-  UseSubstring = MenuItem16->isChecked();
-}
-void TForm1::MenuItem23Click() {}  // the log reads the check mark at every line
 
-void TForm1::MenuItem3Click() {
+void MainWindow::UpdateMaskCount() {
+  const size_t count = quillon::MemoLines(*maskListMemo_).size();
+  maskCountLabel_->setText(
+      QStringLiteral("total %1 of maximum %2").arg(count).arg(quillon::kMaskListMaximum));
+  QPalette palette = maskCountLabel_->palette();
+  palette.setColor(QPalette::WindowText,
+                   count >= static_cast<size_t>(quillon::kMaskListMaximum) ? Qt::red : Qt::black);
+  maskCountLabel_->setPalette(palette);
+}
+
+void MainWindow::ToggleAboutBox() {
+  if (aboutBox_->isVisible()) {
+    aboutBox_->hide();
+  } else {
+    aboutBox_->show();
+    aboutBox_->raise();
+    aboutBox_->activateWindow();
+  }
+}
+
+void MainWindow::ExitNow() {
   SaveWindowState();
   endProcess_(1);
 }
 
-quillon::WindowState TForm1::CurrentWindowState() const {
+std::string MainWindow::SourcePath() const {
+  return sourcePathEdit_->text().toStdString();
+}
+
+std::string MainWindow::MaskText() const {
+  return quillon::MemoText(*maskListMemo_);
+}
+
+std::string MainWindow::BufferSizeText() const {
+  return bufferSizeEdit_->text().toStdString();
+}
+
+std::string MainWindow::PrepareSetting() const {
+  return prepareSettingEdit_->text().toStdString();
+}
+
+int32_t MainWindow::BufferSize() const {
+  return bufferSizeEdit_->value();
+}
+
+int32_t MainWindow::FeedbackInterval() const {
+  return feedbackIntervalEdit_->value();
+}
+
+// The toggles' check marks flip on their own (checkable actions); a pass reads
+// them at its feedback points.
+bool MainWindow::UseSubstring() const {
+  return useSubstringAction_->isChecked();
+}
+
+bool MainWindow::UnicodeMode() const {
+  return unicodeModeAction_->isChecked();
+}
+
+// The log reads the check mark at every line it writes.
+bool MainWindow::ApplicationLogEnabled() const {
+  return applicationLogAction_->isChecked();
+}
+
+std::vector<std::string> MainWindow::TargetNames() const {
+  return quillon::MemoLines(*targetNamesMemo_);
+}
+
+void MainWindow::SetInputsEnabled(bool enabled) {
+  sourcePathEdit_->setEnabled(enabled);
+  chooseSourceButton_->setEnabled(enabled);
+  maskListMemo_->setEnabled(enabled);
+}
+
+void MainWindow::ShowLineCount(int64_t lines) {
+  lineCountLabel_->setText(QString::number(lines));
+}
+
+// An unchanged speed is not set again, so the label is not repainted.
+void MainWindow::ShowSpeed(int64_t linesPerSecond) {
+  const QString text = QString::number(linesPerSecond);
+  if (speedLabel_->text() != text) speedLabel_->setText(text);
+}
+
+quillon::WindowState MainWindow::CurrentWindowState() const {
   quillon::WindowState state;
-  state.edit1Text = Edit1->text().toStdString();
-  state.edit3Text = Edit3->text().toStdString();
+  state.edit1Text = sourcePathEdit_->text().toStdString();
+  state.edit3Text = prepareSettingEdit_->text().toStdString();
   state.height = height();
-  state.memo1Lines = quillon::MemoLines(*Memo1);
-  state.memoFileNamesLines = quillon::MemoLines(*MemoFileNames);
-  state.menuItem16Checked = MenuItem16->isChecked();
-  state.menuItem19Checked = MenuItem19->isChecked();
-  state.spinEdit1Value = SpinEdit1->value();
+  state.memo1Lines = quillon::MemoLines(*maskListMemo_);
+  state.memoFileNamesLines = quillon::MemoLines(*targetNamesMemo_);
+  state.menuItem16Checked = useSubstringAction_->isChecked();
+  state.menuItem19Checked = unicodeModeAction_->isChecked();
+  state.spinEdit1Value = feedbackIntervalEdit_->value();
   state.width = width();
   return state;
 }
 
-// SpinEdit1 keeps a restored value inside its range by itself.
-void TForm1::ApplyWindowState(const quillon::WindowState& state) {
+// The feedback interval's spin box keeps a restored value inside its range by
+// itself.
+void MainWindow::ApplyWindowState(const quillon::WindowState& state) {
   const quillon::WindowState current = CurrentWindowState();
-  Edit1->setText(QString::fromStdString(state.edit1Text));
-  Edit3->setText(QString::fromStdString(state.edit3Text));
-  if (state.memo1Lines != current.memo1Lines) quillon::SetMemoLines(*Memo1, state.memo1Lines);
-  if (state.memoFileNamesLines != current.memoFileNamesLines) {
-    quillon::SetMemoLines(*MemoFileNames, state.memoFileNamesLines);
+  sourcePathEdit_->setText(QString::fromStdString(state.edit1Text));
+  prepareSettingEdit_->setText(QString::fromStdString(state.edit3Text));
+  if (state.memo1Lines != current.memo1Lines) {
+    quillon::SetMemoLines(*maskListMemo_, state.memo1Lines);
   }
-  MenuItem16->setChecked(state.menuItem16Checked);
-  MenuItem19->setChecked(state.menuItem19Checked);
-  SpinEdit1->setValue(state.spinEdit1Value);
+  if (state.memoFileNamesLines != current.memoFileNamesLines) {
+    quillon::SetMemoLines(*targetNamesMemo_, state.memoFileNamesLines);
+  }
+  useSubstringAction_->setChecked(state.menuItem16Checked);
+  unicodeModeAction_->setChecked(state.menuItem19Checked);
+  feedbackIntervalEdit_->setValue(state.spinEdit1Value);
   resize(state.width, state.height);
 }
 
-void TForm1::RestoreWindowState() {
-  ApplyWindowState(IniPropStorage1.Restore(CurrentWindowState()));
+void MainWindow::RestoreWindowState() {
+  ApplyWindowState(stateStore_.Restore(CurrentWindowState()));
 }
 
-void TForm1::SaveWindowState() {
-  IniPropStorage1.Save(CurrentWindowState());
+void MainWindow::SaveWindowState() {
+  stateStore_.Save(CurrentWindowState());
 }

@@ -6,19 +6,19 @@
 #include <memory>
 #include <string>
 
+#include "app/pass_window.h"
 #include "app/window_state.h"
+#include "engine/command_table.h"
 #include "engine/run_driver.h"
 
 class QAction;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
-class QSplitter;
-class TFormAbout;
+class AboutBox;
 
 namespace quillon {
 class AppLog;
@@ -26,16 +26,14 @@ class Dialogs;
 class WindowHost;
 }  // namespace quillon
 
-// What the file-open dialog remembers from one use to the next.
-struct TOpenDialog {
-  QString title;
-  QString initialDir;  // the folder of the last file it held
-  QString fileName;    // the last confirmed file, offered again after a cancel
-};
-
-// The main window. Its controls keep their designer names; handlers are thin
-// and leave the work to the engine, the window host and the state store.
-class TForm1 : public QMainWindow {
+// The main window: the source, the settings, the masks and target names, the
+// counters, and the menu that starts the passes. Handlers are thin and leave
+// the work to the engine, the window host and the state store.
+//
+// Every control and menu item keeps its designer name as its objectName
+// ("Edit1", "Memo1", "MenuItem4", ...): the state file's keys and the tests
+// know them by that name. main_window_layout.cpp gives each control its name.
+class MainWindow : public QMainWindow, public quillon::PassWindow {
   Q_OBJECT
 
  public:
@@ -47,87 +45,27 @@ class TForm1 : public QMainWindow {
     std::function<void(int)> endProcess;  // ends the process at once; empty selects _Exit
   };
 
-  explicit TForm1(Environment environment);
-  ~TForm1() override;
+  explicit MainWindow(Environment environment);
+  ~MainWindow() override;
 
-  // Controls (created in unit1_design.cpp).
-  QLabel* Label1;
-  QLineEdit* Edit1;
-  QPushButton* Button1;
-  QLabel* Label4;
-  QSpinBox* Edit2;
-  QLabel* Label9;
-  QLineEdit* Edit3;
-  QLabel* Label8;
-  QSpinBox* SpinEdit1;
-  QLabel* Label5;
-  QLabel* Label2;
-  QFrame* Panel1;
-  QPlainTextEdit* Memo1;
-  QSplitter* Splitter1;
-  QPlainTextEdit* MemoFileNames;
-  QLabel* Label3;
-  QLabel* LabelCurrentLine;
-  QLabel* Label6;
-  QLabel* Label7;
+  // The state every pass shares (the random generator, the prepare rule, the
+  // hash length, whether a pass runs).
+  const quillon::ProgramState& programState() const { return program_; }
 
-  // The menu "Menu" and its items, top to bottom.
-  QMenu* MenuItem1;
-  QAction* MenuItem6;
-  QAction* MenuItem13;
-  QAction* MenuItem4;
-  QAction* MenuItem8;
-  QAction* MenuItem9;
-  QAction* MenuItem5;
-  QAction* MenuItem18;
-  QAction* MenuItem20;
-  QAction* MenuItem21;
-  QAction* MenuItem15;
-  QAction* MenuItem10;
-  QAction* MenuItem11;
-  QAction* MenuItem12;
-  QAction* MenuItem25;
-  QAction* MenuItem19;
-  QAction* MenuItem16;
-  QAction* MenuItem23;
-  QAction* MenuItem14;
-  QAction* MenuItem3;
-
-  TOpenDialog OpenDialog1;
-  TFormAbout* FormAbout = nullptr;
-
-  int MaxMasks = 0;
-  bool UseSubstring = false;  // mirrors MenuItem16
-  bool UnicodeMode = false;   // mirrors MenuItem19
-  quillon::ProgramState Program;
-
-  void GenerateFileNames(const QString& sourceName);
-  void UpdateMaskCount();
-  void SetInputsEnabled(bool enabled);
-  void RestoreWindowState();
-  void SaveWindowState();
-
-  // Handlers.
-  void FormCreate();
-  void FormShow();
-  void Button1Click();
-  void Memo1Change();
-  void Memo1KeyDown();
-  void MenuItem6Click();
-  void MenuItem4Click();
-  void MenuItem8Click();
-  void MenuItem9Click();
-  void MenuItem5Click();
-  void MenuItem18Click();
-  void MenuItem20Click();
-  void MenuItem21Click();
-  void MenuItem10Click();
-  void MenuItem11Click();
-  void MenuItem12Click();
-  void MenuItem19Click();
-  void MenuItem16Click();
-  void MenuItem23Click();
-  void MenuItem3Click();
+  // What a pass reads from the window and shows in it.
+  std::string SourcePath() const override;
+  std::string MaskText() const override;
+  std::string BufferSizeText() const override;
+  std::string PrepareSetting() const override;
+  int32_t BufferSize() const override;
+  int32_t FeedbackInterval() const override;
+  bool UseSubstring() const override;
+  bool UnicodeMode() const override;
+  bool ApplicationLogEnabled() const override;
+  std::vector<std::string> TargetNames() const override;
+  void SetInputsEnabled(bool enabled) override;
+  void ShowLineCount(int64_t lines) override;
+  void ShowSpeed(int64_t linesPerSecond) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -135,20 +73,57 @@ class TForm1 : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void CreateControls();  // the design: unit1_design.cpp
-  void CreateMenu();
+  // What the file-open dialog remembers from one use to the next.
+  struct SourceDialogMemory {
+    QString title;
+    QString initialDir;  // the folder of the last file it held
+    QString fileName;    // the last confirmed file, offered again after a cancel
+  };
+
+  void CreateControls();  // main_window_layout.cpp
+  void CreateMenu();      // main_window_layout.cpp
+  void AddCommandRows(QMenu& menu, quillon::PassKind kind);
+
+  void ChooseSourceClicked();
+  void ToggleAboutBox();
+  void RunPassCommand(const quillon::Command& command);
+  void ExitNow();
+
+  void FillTargetNames(const QString& sourceName);
+  void UpdateMaskCount();
+  void TakeFocus();
+  // Runs an action; an error escaping it is shown in a message box and the
+  // window goes on working.
+  void ReportingErrors(const std::function<void()>& action);
+
   quillon::WindowState CurrentWindowState() const;
   void ApplyWindowState(const quillon::WindowState& state);
-  // Runs a command; an error escaping it is shown in a message box and the
-  // window goes on working.
-  void RunCommand(const std::function<void()>& command);
-  void RunPass(quillon::SplitMethod method);
-  void RunStatistics(quillon::SplitMethod method);
+  void RestoreWindowState();
+  void SaveWindowState();
 
+  // Controls; their designer names stand beside them.
+  QLineEdit* sourcePathEdit_ = nullptr;        // Edit1
+  QPushButton* chooseSourceButton_ = nullptr;  // Button1
+  QSpinBox* bufferSizeEdit_ = nullptr;         // Edit2
+  QLineEdit* prepareSettingEdit_ = nullptr;    // Edit3
+  QSpinBox* feedbackIntervalEdit_ = nullptr;   // SpinEdit1
+  QLabel* maskCountLabel_ = nullptr;           // Label2
+  QPlainTextEdit* maskListMemo_ = nullptr;     // Memo1
+  QPlainTextEdit* targetNamesMemo_ = nullptr;  // MemoFileNames
+  QLabel* lineCountLabel_ = nullptr;           // LabelCurrentLine
+  QLabel* speedLabel_ = nullptr;               // Label7
+  QAction* aboutAction_ = nullptr;             // MenuItem6
+  QAction* unicodeModeAction_ = nullptr;       // MenuItem19
+  QAction* useSubstringAction_ = nullptr;      // MenuItem16
+  QAction* applicationLogAction_ = nullptr;    // MenuItem23
+  AboutBox* aboutBox_ = nullptr;               // FormAbout
+
+  SourceDialogMemory sourceDialog_;
+  quillon::ProgramState program_;
   std::unique_ptr<quillon::Dialogs> ownDialogs_;
   quillon::Dialogs* dialogs_;
   std::function<void(int)> endProcess_;
-  quillon::WindowStateStore IniPropStorage1;
+  quillon::WindowStateStore stateStore_;
   std::unique_ptr<quillon::AppLog> log_;
   std::unique_ptr<quillon::WindowHost> host_;
 };

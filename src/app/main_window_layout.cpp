@@ -1,5 +1,7 @@
 // The design of the main window: controls, their places, initial contents,
-// hints, tab order and the menu.
+// hints, tab order and the menu. Each control and menu item is created here
+// under its designer name, its objectName, which the state file's keys and the
+// tests use.
 #include <QAction>
 #include <QFontMetrics>
 #include <QFrame>
@@ -13,12 +15,17 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <iterator>
 #include <utility>
 
 #include "app/anchored_area.h"
-#include "app/unit1.h"
+#include "app/main_window.h"
+#include "app/utf8_text.h"
+#include "engine/command_table.h"
+#include "engine/pass_defaults.h"
 
 namespace {
 
@@ -29,10 +36,12 @@ constexpr QSize kDesignWindowSize(407, 400);
 constexpr QPoint kDesignPosition(239, 244);
 constexpr int kLabelHeight = 17;
 
-const char* const kDefaultMasks =
-    ".com/\n.net/\n.org/\n.info/\n.gov/\n.edu/\n.mil/\n.biz/\n.co/\n.xxx/\n"
-    ".tv/\n.ru/\n.ua/\n.by/\n.cz/\n.bg/\n.sk/\n.kz/\n.es/\n.de/\n"
-    ".fr/\n.uk/\n.eu/\n.pl/\n.ca/\n.ch/\n.cn/\n.jp/\n.it/\n.kr/";
+// The default masks, one a line.
+QString DefaultMaskText() {
+  QStringList masks;
+  for (std::string_view mask : quillon::kDefaultMasks) masks << quillon::FromUtf8(mask);
+  return masks.join(u'\n');
+}
 
 // The design was laid out for a compact font. Shrinks the given font until
 // every caption fits the room its design leaves before the next control.
@@ -87,9 +96,32 @@ QPlainTextEdit* MakeMemo(const char* name) {
   return memo;
 }
 
+QAction* AddSeparator(QMenu& menu, QObject* owner, const char* name) {
+  auto* separator = Named(new QAction(owner), name);
+  separator->setSeparator(true);
+  menu.addAction(separator);
+  return separator;
+}
+
+QAction* AddItem(QMenu& menu, QObject* owner, const char* name, const QString& caption,
+                 const QKeySequence& shortcut) {
+  auto* action = Named(new QAction(caption, owner), name);
+  action->setShortcut(shortcut);
+  menu.addAction(action);
+  return action;
+}
+
+QAction* AddToggle(QMenu& menu, QObject* owner, const char* name, const QString& caption,
+                   const QKeySequence& shortcut, bool checked) {
+  QAction* toggle = AddItem(menu, owner, name, caption, shortcut);
+  toggle->setCheckable(true);
+  toggle->setChecked(checked);
+  return toggle;
+}
+
 }  // namespace
 
-void TForm1::CreateControls() {
+void MainWindow::CreateControls() {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Quillon"));
   if (font().pointSizeF() > 0) setFont(CompactFont(font()));
@@ -99,151 +131,129 @@ void TForm1::CreateControls() {
   constexpr int kLB = AnchoredArea::kLeft | AnchoredArea::kBottom;
   constexpr int kRB = AnchoredArea::kRight | AnchoredArea::kBottom;
 
-  Label1 = MakeLabel(area, "Label1", QStringLiteral("Source File"), {8, 15});
-  Edit1 = Named(new QLineEdit(area), "Edit1");
-  area->Place(Edit1, {72, 8, 295, 23}, kLT | AnchoredArea::kRight);
-  Button1 = Named(new QPushButton(QStringLiteral("..."), area), "Button1");
-  area->Place(Button1, {367, 8, 29, 23}, AnchoredArea::kTop | AnchoredArea::kRight);
+  MakeLabel(area, "Label1", QStringLiteral("Source File"), {8, 15});
+  sourcePathEdit_ = Named(new QLineEdit(area), "Edit1");
+  area->Place(sourcePathEdit_, {72, 8, 295, 23}, kLT | AnchoredArea::kRight);
+  chooseSourceButton_ = Named(new QPushButton(QStringLiteral("..."), area), "Button1");
+  area->Place(chooseSourceButton_, {367, 8, 29, 23}, AnchoredArea::kTop | AnchoredArea::kRight);
 
-  Label4 = MakeLabel(area, "Label4", QStringLiteral("Buffer Size (lines)"), {8, 48});
-  Edit2 = MakeSpinEdit("Edit2", 1, 1000000, 10000);
-  Edit2->setParent(area);
-  area->Place(Edit2, {101, 43, 70, 23});
-  Label9 = MakeLabel(area, "Label9", QStringLiteral("String Prepare Settings"), {192, 48});
-  Edit3 = Named(new QLineEdit(QStringLiteral("/3010"), area), "Edit3");
-  area->Place(Edit3, {319, 43, 70, 23});
-  Label8 = MakeLabel(area, "Label8", QStringLiteral("Feedback Intensity (lines)"), {424, 48});
-  SpinEdit1 = MakeSpinEdit("SpinEdit1", 1, 100000, 100);
-  SpinEdit1->setParent(area);
-  area->Place(SpinEdit1, {560, 43, 70, 23});
+  MakeLabel(area, "Label4", QStringLiteral("Buffer Size (lines)"), {8, 48});
+  bufferSizeEdit_ = MakeSpinEdit("Edit2", 1, 1000000, quillon::kDefaultBufferSize);
+  bufferSizeEdit_->setParent(area);
+  area->Place(bufferSizeEdit_, {101, 43, 70, 23});
+  MakeLabel(area, "Label9", QStringLiteral("String Prepare Settings"), {192, 48});
+  prepareSettingEdit_ =
+      Named(new QLineEdit(quillon::FromUtf8(quillon::kDefaultPrepareSetting), area), "Edit3");
+  area->Place(prepareSettingEdit_, {319, 43, 70, 23});
+  MakeLabel(area, "Label8", QStringLiteral("Feedback Intensity (lines)"), {424, 48});
+  feedbackIntervalEdit_ = MakeSpinEdit("SpinEdit1", 1, 100000, quillon::kDefaultFeedbackInterval);
+  feedbackIntervalEdit_->setParent(area);
+  area->Place(feedbackIntervalEdit_, {560, 43, 70, 23});
 
-  Label5 = MakeLabel(area, "Label5", QStringLiteral("List of Masks:"), {8, 80});
-  Label2 = MakeLabel(area, "Label2", QString(42, u' '), {88, 80}, 300);
+  MakeLabel(area, "Label5", QStringLiteral("List of Masks:"), {8, 80});
+  maskCountLabel_ = MakeLabel(area, "Label2", QString(42, u' '), {88, 80}, 300);
 
-  Panel1 = Named(new QFrame(area), "Panel1");
-  area->Place(Panel1, {8, 96, 392, 257}, kLT | AnchoredArea::kRight | AnchoredArea::kBottom);
-  Splitter1 = Named(new QSplitter(Qt::Horizontal, Panel1), "Splitter1");
-  Splitter1->setHandleWidth(2);
-  Splitter1->setChildrenCollapsible(false);
-  auto* panelLayout = new QHBoxLayout(Panel1);
+  auto* panel = Named(new QFrame(area), "Panel1");
+  area->Place(panel, {8, 96, 392, 257}, kLT | AnchoredArea::kRight | AnchoredArea::kBottom);
+  auto* splitter = Named(new QSplitter(Qt::Horizontal, panel), "Splitter1");
+  splitter->setHandleWidth(2);
+  splitter->setChildrenCollapsible(false);
+  auto* panelLayout = new QHBoxLayout(panel);
   panelLayout->setContentsMargins(0, 0, 0, 0);
-  panelLayout->addWidget(Splitter1);
-  Memo1 = MakeMemo("Memo1");
-  Memo1->setPlainText(QString::fromLatin1(kDefaultMasks));
-  MemoFileNames = MakeMemo("MemoFileNames");
-  MemoFileNames->setMinimumWidth(1);  // practically hidden until the splitter is dragged
-  Splitter1->addWidget(Memo1);
-  Splitter1->addWidget(MemoFileNames);
-  Splitter1->setStretchFactor(0, 1);
-  Splitter1->setStretchFactor(1, 0);
-  Splitter1->setSizes({392 - 2 - 1, 1});
+  panelLayout->addWidget(splitter);
+  maskListMemo_ = MakeMemo("Memo1");
+  maskListMemo_->setPlainText(DefaultMaskText());
+  targetNamesMemo_ = MakeMemo("MemoFileNames");
+  targetNamesMemo_->setMinimumWidth(1);  // practically hidden until the splitter is dragged
+  splitter->addWidget(maskListMemo_);
+  splitter->addWidget(targetNamesMemo_);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 0);
+  splitter->setSizes({392 - 2 - 1, 1});
 
-  Label3 = MakeLabel(area, "Label3", QStringLiteral("Processed: "), {8, 358}, 0, kLB);
-  LabelCurrentLine = MakeLabel(area, "LabelCurrentLine", QStringLiteral("0"), {80, 358}, 110, kLB);
-  Label6 = MakeLabel(area, "Label6", QStringLiteral("Average Speed (lines/second):"), {200, 358}, 0,
-                     kRB);
-  Label7 = MakeLabel(area, "Label7", QStringLiteral("0") + QString(10, u' '), {364, 358}, 100, kRB);
+  MakeLabel(area, "Label3", QStringLiteral("Processed: "), {8, 358}, 0, kLB);
+  lineCountLabel_ = MakeLabel(area, "LabelCurrentLine", QStringLiteral("0"), {80, 358}, 110, kLB);
+  MakeLabel(area, "Label6", QStringLiteral("Average Speed (lines/second):"), {200, 358}, 0, kRB);
+  speedLabel_ =
+      MakeLabel(area, "Label7", QStringLiteral("0") + QString(10, u' '), {364, 358}, 100, kRB);
 
-  Edit1->setToolTip(
+  sourcePathEdit_->setToolTip(
       QStringLiteral("Choose the file with strings that \nyou would like to process"));
-  Button1->setToolTip(QStringLiteral(
+  chooseSourceButton_->setToolTip(QStringLiteral(
       "Press this button to choose Source File with\nFile Open Dialog provided by Operating "
       "System\n\nNote: Pressing this button will regenerate the\nList of File Names where results "
       "will be saved"));
-  LabelCurrentLine->setToolTip(QStringLiteral("Counter for processed number of lines"));
-  Edit2->setToolTip(QStringLiteral(
+  lineCountLabel_->setToolTip(QStringLiteral("Counter for processed number of lines"));
+  bufferSizeEdit_->setToolTip(QStringLiteral(
       "Write data to file only after entered \nnumber of lines is collected in buffer"));
-  Memo1->setToolTip(QStringLiteral(
+  maskListMemo_->setToolTip(QStringLiteral(
       "List of Masks or Sub-strings\nNote that mask should normally inlcude *-symbol\nWhile "
       "sub-strings may contain any characters\nProcessing Masks is normally slower."));
-  MemoFileNames->setToolTip(QStringLiteral(
+  targetNamesMemo_->setToolTip(QStringLiteral(
       "This is a list of FileNames that will be created\nEach file corresponds to the Mask or "
       "Sub-String\nYou can enter your own custom file names.\n\nNote, the list will be "
       "automatically regenerated\nevery time you choose different Source File using\nthe button "
       "\"...\""));
-  SpinEdit1->setToolTip(
+  feedbackIntervalEdit_->setToolTip(
       QStringLiteral("Update statistics of the interface only after \nentered number of lines has "
                      "been processed"));
-  Edit3->setToolTip(QStringLiteral(
+  prepareSettingEdit_->setToolTip(QStringLiteral(
       "/ - character to search for\n3 - counter of occurances \n0 - search from (0-start/1-end)\n1 "
       "- return data (0-before character/1-after )\n0 - include symbol (0-not/1-include)"));
 
-  setTabOrder(Edit1, Button1);
-  setTabOrder(Button1, Edit2);
-  setTabOrder(Edit2, Memo1);
-  setTabOrder(Memo1, MemoFileNames);
-  setTabOrder(MemoFileNames, SpinEdit1);
-  setTabOrder(SpinEdit1, Edit3);
+  setTabOrder(sourcePathEdit_, chooseSourceButton_);
+  setTabOrder(chooseSourceButton_, bufferSizeEdit_);
+  setTabOrder(bufferSizeEdit_, maskListMemo_);
+  setTabOrder(maskListMemo_, targetNamesMemo_);
+  setTabOrder(targetNamesMemo_, feedbackIntervalEdit_);
+  setTabOrder(feedbackIntervalEdit_, prepareSettingEdit_);
 
-  OpenDialog1.title = QStringLiteral("Open existing file");
+  sourceDialog_.title = QStringLiteral("Open existing file");
   move(kDesignPosition);
   resize(kDesignWindowSize);
 }
 
-void TForm1::CreateMenu() {
-  struct Item {
-    QAction* TForm1::*member;
-    const char* name;
-    const char* caption;  // "-" for a separator
-    QKeySequence shortcut;
-    void (TForm1::*handler)();
-    int checked;  // -1: no check mark
-  };
-  const Item items[] = {
-      {&TForm1::MenuItem6, "MenuItem6", "About", Qt::Key_F1, &TForm1::MenuItem6Click, -1},
-      {&TForm1::MenuItem13, "MenuItem13", "-", {}, nullptr, -1},
-      {&TForm1::MenuItem4, "MenuItem4", "Split by Masks - Many", Qt::Key_F2,
-       &TForm1::MenuItem4Click, -1},
-      {&TForm1::MenuItem8, "MenuItem8", "Split by Masks - Single", Qt::Key_F3,
-       &TForm1::MenuItem8Click, -1},
-      {&TForm1::MenuItem9, "MenuItem9", "Split by Black and White", Qt::Key_F4,
-       &TForm1::MenuItem9Click, -1},
-      {&TForm1::MenuItem5, "MenuItem5", "Split by Random - Single", Qt::Key_F5,
-       &TForm1::MenuItem5Click, -1},
-      {&TForm1::MenuItem18, "MenuItem18", "Prepare Strings", Qt::Key_F6, &TForm1::MenuItem18Click,
-       -1},
-      {&TForm1::MenuItem20, "MenuItem20", "Hash Strings md5", Qt::Key_F7, &TForm1::MenuItem20Click,
-       -1},
-      {&TForm1::MenuItem21, "MenuItem21", "Hash Strings QL-hash", Qt::Key_F8,
-       &TForm1::MenuItem21Click, -1},
-      {&TForm1::MenuItem15, "MenuItem15", "-", {}, nullptr, -1},
-      {&TForm1::MenuItem10, "MenuItem10", "Split by Masks - Many (stata)", Qt::SHIFT | Qt::Key_F2,
-       &TForm1::MenuItem10Click, -1},
-      {&TForm1::MenuItem11, "MenuItem11", "Split by Masks - Single (stata)", Qt::SHIFT | Qt::Key_F3,
-       &TForm1::MenuItem11Click, -1},
-      {&TForm1::MenuItem12, "MenuItem12", "Split by Black and White (stata)",
-       Qt::SHIFT | Qt::Key_F4, &TForm1::MenuItem12Click, -1},
-      {&TForm1::MenuItem25, "MenuItem25", "-", {}, nullptr, -1},
-      {&TForm1::MenuItem19, "MenuItem19", "Unicode mode", Qt::CTRL | Qt::Key_F1,
-       &TForm1::MenuItem19Click, 0},
-      {&TForm1::MenuItem16, "MenuItem16", "Use SubString not Mask", Qt::CTRL | Qt::Key_F2,
-       &TForm1::MenuItem16Click, 1},
-      {&TForm1::MenuItem23, "MenuItem23", "Enable Application Log", Qt::CTRL | Qt::Key_F3,
-       &TForm1::MenuItem23Click, 0},
-      {&TForm1::MenuItem14, "MenuItem14", "-", {}, nullptr, -1},
-      {&TForm1::MenuItem3, "MenuItem3", "Exit (Halt)", Qt::Key_F10, &TForm1::MenuItem3Click, -1},
-  };
-
+// The menu "Menu": About, the split commands, the statistics commands, the
+// three toggles and Exit, with separators between the groups. The command rows
+// come from the command table, in its order.
+void MainWindow::CreateMenu() {
   menuBar()->setObjectName(QStringLiteral("MainMenu1"));
   // The bar takes what the window's height leaves above the design client area,
   // so the bottom-anchored controls sit at their design places.
   menuBar()->setFixedHeight(kDesignWindowSize.height() - kDesignClientSize.height());
-  MenuItem1 = Named(menuBar()->addMenu(QStringLiteral("Menu")), "MenuItem1");
-  MenuItem1->menuAction()->setObjectName(QStringLiteral("MenuItem1"));
-  for (const Item& item : items) {
-    auto* action = Named(new QAction(this), item.name);
-    this->*item.member = action;
-    if (QLatin1String(item.caption) == QLatin1String("-")) {
-      action->setSeparator(true);
-    } else {
-      action->setText(QString::fromLatin1(item.caption));
-      action->setShortcut(item.shortcut);
-      if (item.checked >= 0) {
-        action->setCheckable(true);
-        action->setChecked(item.checked == 1);
-      }
-      connect(action, &QAction::triggered, this, item.handler);
-    }
-    MenuItem1->addAction(action);
+  QMenu& menu = *Named(menuBar()->addMenu(QStringLiteral("Menu")), "MenuItem1");
+  menu.menuAction()->setObjectName(QStringLiteral("MenuItem1"));
+
+  aboutAction_ = AddItem(menu, this, "MenuItem6", QStringLiteral("About"), Qt::Key_F1);
+  connect(aboutAction_, &QAction::triggered, this, &MainWindow::ToggleAboutBox);
+  AddSeparator(menu, this, "MenuItem13");
+  AddCommandRows(menu, quillon::PassKind::Split);
+  AddSeparator(menu, this, "MenuItem15");
+  AddCommandRows(menu, quillon::PassKind::Statistics);
+  AddSeparator(menu, this, "MenuItem25");
+  unicodeModeAction_ = AddToggle(menu, this, "MenuItem19", QStringLiteral("Unicode mode"),
+                                 Qt::CTRL | Qt::Key_F1, false);
+  useSubstringAction_ =
+      AddToggle(menu, this, "MenuItem16", QStringLiteral("Use SubString not Mask"),
+                Qt::CTRL | Qt::Key_F2, true);
+  applicationLogAction_ =
+      AddToggle(menu, this, "MenuItem23", QStringLiteral("Enable Application Log"),
+                Qt::CTRL | Qt::Key_F3, false);
+  AddSeparator(menu, this, "MenuItem14");
+  QAction* exitAction =
+      AddItem(menu, this, "MenuItem3", QStringLiteral("Exit (Halt)"), Qt::Key_F10);
+  connect(exitAction, &QAction::triggered, this, &MainWindow::ExitNow);
+}
+
+void MainWindow::AddCommandRows(QMenu& menu, quillon::PassKind kind) {
+  for (const quillon::Command& command : quillon::Commands()) {
+    if (command.kind != kind) continue;
+    const QByteArray name(command.menuObjectName.data(),
+                          static_cast<qsizetype>(command.menuObjectName.size()));
+    QAction* action =
+        AddItem(menu, this, name.constData(), quillon::FromUtf8(command.menuCaption),
+                QKeySequence(quillon::FromUtf8(command.shortcut), QKeySequence::PortableText));
+    // The table lives as long as the program, so the row may keep its command.
+    connect(action, &QAction::triggered, this, [this, &command] { RunPassCommand(command); });
   }
 }

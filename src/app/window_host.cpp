@@ -1,59 +1,55 @@
 #include "app/window_host.h"
 
 #include <QCoreApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QSpinBox>
+#include <QString>
 
 #include "app/dialogs.h"
-#include "app/memo_text.h"
-#include "app/unit1.h"
+#include "app/pass_window.h"
 #include "engine/write_failures.h"
 #include "report/app_log.h"
 
 namespace quillon {
 
 std::string WindowHost::SourcePath() {
-  return form_.Edit1->text().toStdString();
+  return window_.SourcePath();
 }
 
 std::string WindowHost::MaskText() {
-  return MemoText(*form_.Memo1);
+  return window_.MaskText();
 }
 
 std::string WindowHost::BufferSizeText() {
-  return form_.Edit2->text().toStdString();
+  return window_.BufferSizeText();
 }
 
 std::string WindowHost::PrepareSetting() {
-  return form_.Edit3->text().toStdString();
+  return window_.PrepareSetting();
 }
 
 int32_t WindowHost::BufferSize() {
-  return form_.Edit2->value();
+  return window_.BufferSize();
 }
 
 int32_t WindowHost::FeedbackInterval() {
-  return form_.SpinEdit1->value();
+  return window_.FeedbackInterval();
 }
 
 bool WindowHost::UseSubstring() {
-  return form_.UseSubstring;
+  return window_.UseSubstring();
 }
 
 bool WindowHost::UnicodeMode() {
-  return form_.UnicodeMode;
+  return window_.UnicodeMode();
 }
 
 std::optional<std::string> WindowHost::TargetName(int k) {
-  std::vector<std::string> lines = MemoLines(*form_.MemoFileNames);
+  std::vector<std::string> lines = window_.TargetNames();
   if (k < 0 || static_cast<size_t>(k) >= lines.size()) return std::nullopt;
   return std::move(lines[static_cast<size_t>(k)]);
 }
 
 void WindowHost::LogMessage(const std::string& text) {
-  log_.LogMessage(form_.MenuItem23->isChecked(), text);
+  log_.LogMessage(window_.ApplicationLogEnabled(), text);
 }
 
 void WindowHost::ShowSourceProblem(const std::string& text) {
@@ -69,12 +65,12 @@ void WindowHost::ShowCompletion(const std::string& text, const WriteFailures& fa
 }
 
 void WindowHost::SetInputsEnabled(bool enabled) {
-  form_.SetInputsEnabled(enabled);
+  window_.SetInputsEnabled(enabled);
 }
 
 void WindowHost::ShowCounter(int64_t lines, bool final) {
   if (!eventsJustRan_ && !final) return;
-  form_.LabelCurrentLine->setText(QString::number(lines));
+  window_.ShowLineCount(lines);
   if (final) ApplySpeed();
 }
 
@@ -95,8 +91,7 @@ bool WindowHost::ProcessEvents() {
 
 void WindowHost::ApplySpeed() {
   if (!pendingSpeed_) return;
-  const QString text = QString::number(*pendingSpeed_);
-  if (form_.Label7->text() != text) form_.Label7->setText(text);
+  window_.ShowSpeed(*pendingSpeed_);
   pendingSpeed_.reset();
 }
 

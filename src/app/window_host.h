@@ -5,12 +5,11 @@
 
 #include "engine/pass_host.h"
 
-class TForm1;
-
 namespace quillon {
 
 class AppLog;
 class Dialogs;
+class PassWindow;
 
 // What a pass sees of the main window.
 //
@@ -23,7 +22,7 @@ class Dialogs;
 // the end of the pass), since nothing could paint them in between.
 //
 // Live values (matching toggles, buffer size, feedback interval, target names)
-// are read straight from the widgets: they can only change inside
+// are read straight from the window: they can only change inside
 // ProcessEvents().
 //
 // Closing the window during a pass sets StopRequested(); the engine then
@@ -33,8 +32,8 @@ class WindowHost final : public PassHost {
  public:
   static constexpr std::chrono::milliseconds kEventInterval{25};
 
-  WindowHost(TForm1& form, Dialogs& dialogs, const AppLog& log)
-      : form_(form), dialogs_(dialogs), log_(log) {}
+  WindowHost(PassWindow& window, Dialogs& dialogs, const AppLog& log)
+      : window_(window), dialogs_(dialogs), log_(log) {}
 
   void RequestStop() { stopRequested_ = true; }
 
@@ -59,7 +58,7 @@ class WindowHost final : public PassHost {
  private:
   void ApplySpeed();
 
-  TForm1& form_;
+  PassWindow& window_;
   Dialogs& dialogs_;
   const AppLog& log_;
   bool stopRequested_ = false;

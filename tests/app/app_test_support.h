@@ -1,10 +1,19 @@
 #pragma once
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtGlobal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,7 +21,7 @@
 #include <vector>
 
 #include "app/dialogs.h"
-#include "app/unit1.h"
+#include "app/main_window.h"
 
 // Answers the window's dialogs and records what they were asked.
 class FakeDialogs final : public quillon::Dialogs {
@@ -49,25 +58,109 @@ class FakeDialogs final : public quillon::Dialogs {
   }
 };
 
+// The child of `parent` with the given objectName; a missing one ends the test
+// program, since every test below relies on the design's names.
+template <typename T>
+T* Child(const QObject& parent, const char* name) {
+  T* child = parent.findChild<T*>(QString::fromLatin1(name));
+  if (child == nullptr) qFatal("no %s named %s", T::staticMetaObject.className(), name);
+  return child;
+}
+
+// The main window's controls and menu items, found by their designer names
+// as users, the state file and the tests meet them.
+struct DesignerControls {
+  explicit DesignerControls(const MainWindow& window)
+      : Label1(Child<QLabel>(window, "Label1")),
+        Edit1(Child<QLineEdit>(window, "Edit1")),
+        Button1(Child<QPushButton>(window, "Button1")),
+        Label4(Child<QLabel>(window, "Label4")),
+        Edit2(Child<QSpinBox>(window, "Edit2")),
+        Label9(Child<QLabel>(window, "Label9")),
+        Edit3(Child<QLineEdit>(window, "Edit3")),
+        Label8(Child<QLabel>(window, "Label8")),
+        SpinEdit1(Child<QSpinBox>(window, "SpinEdit1")),
+        Label5(Child<QLabel>(window, "Label5")),
+        Label2(Child<QLabel>(window, "Label2")),
+        Panel1(Child<QFrame>(window, "Panel1")),
+        Memo1(Child<QPlainTextEdit>(window, "Memo1")),
+        MemoFileNames(Child<QPlainTextEdit>(window, "MemoFileNames")),
+        Label3(Child<QLabel>(window, "Label3")),
+        LabelCurrentLine(Child<QLabel>(window, "LabelCurrentLine")),
+        Label6(Child<QLabel>(window, "Label6")),
+        Label7(Child<QLabel>(window, "Label7")),
+        MenuItem1(Child<QMenu>(window, "MenuItem1")),
+        MenuItem6(Child<QAction>(window, "MenuItem6")),
+        MenuItem4(Child<QAction>(window, "MenuItem4")),
+        MenuItem8(Child<QAction>(window, "MenuItem8")),
+        MenuItem9(Child<QAction>(window, "MenuItem9")),
+        MenuItem5(Child<QAction>(window, "MenuItem5")),
+        MenuItem18(Child<QAction>(window, "MenuItem18")),
+        MenuItem20(Child<QAction>(window, "MenuItem20")),
+        MenuItem21(Child<QAction>(window, "MenuItem21")),
+        MenuItem10(Child<QAction>(window, "MenuItem10")),
+        MenuItem11(Child<QAction>(window, "MenuItem11")),
+        MenuItem12(Child<QAction>(window, "MenuItem12")),
+        MenuItem19(Child<QAction>(window, "MenuItem19")),
+        MenuItem16(Child<QAction>(window, "MenuItem16")),
+        MenuItem23(Child<QAction>(window, "MenuItem23")),
+        MenuItem3(Child<QAction>(window, "MenuItem3")) {}
+
+  QLabel* Label1;
+  QLineEdit* Edit1;
+  QPushButton* Button1;
+  QLabel* Label4;
+  QSpinBox* Edit2;
+  QLabel* Label9;
+  QLineEdit* Edit3;
+  QLabel* Label8;
+  QSpinBox* SpinEdit1;
+  QLabel* Label5;
+  QLabel* Label2;
+  QFrame* Panel1;
+  QPlainTextEdit* Memo1;
+  QPlainTextEdit* MemoFileNames;
+  QLabel* Label3;
+  QLabel* LabelCurrentLine;
+  QLabel* Label6;
+  QLabel* Label7;
+  QMenu* MenuItem1;
+  QAction* MenuItem6;
+  QAction* MenuItem4;
+  QAction* MenuItem8;
+  QAction* MenuItem9;
+  QAction* MenuItem5;
+  QAction* MenuItem18;
+  QAction* MenuItem20;
+  QAction* MenuItem21;
+  QAction* MenuItem10;
+  QAction* MenuItem11;
+  QAction* MenuItem12;
+  QAction* MenuItem19;
+  QAction* MenuItem16;
+  QAction* MenuItem23;
+  QAction* MenuItem3;
+};
+
 // A main window with its state file, log and dialogs in a temporary folder.
 struct WindowFixture {
   QTemporaryDir dir;
   FakeDialogs dialogs;
   std::vector<int> exitCodes;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
 
   QString Path(const QString& name) const { return dir.filePath(name); }
   std::string IniPath() const { return Path(QStringLiteral("quillon.ini")).toStdString(); }
 
-  TForm1& Open() {
-    form = std::make_unique<TForm1>(
-        TForm1::Environment{IniPath(), Path(QStringLiteral("quillon.log")).toStdString(), &dialogs,
-                            [this](int code) { exitCodes.push_back(code); }});
+  MainWindow& Open() {
+    form = std::make_unique<MainWindow>(
+        MainWindow::Environment{IniPath(), Path(QStringLiteral("quillon.log")).toStdString(),
+                                &dialogs, [this](int code) { exitCodes.push_back(code); }});
     return *form;
   }
   // Closes the window the way the window manager does and opens a new one on
   // the same state file, as the next start of the program would.
-  TForm1& Reopen() {
+  MainWindow& Reopen() {
     form->close();
     return Open();
   }

@@ -14,8 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/about_box.h"
 #include "app/memo_text.h"
-#include "app/unit_about.h"
 #include "app_test_support.h"
 
 namespace {
@@ -36,8 +36,8 @@ struct InputsState {
   bool edit1, button1, memo1;
 };
 
-InputsState Inputs(const TForm1& form) {
-  return {form.Edit1->isEnabled(), form.Button1->isEnabled(), form.Memo1->isEnabled()};
+InputsState Inputs(const DesignerControls& ui) {
+  return {ui.Edit1->isEnabled(), ui.Button1->isEnabled(), ui.Memo1->isEnabled()};
 }
 
 }  // namespace
@@ -51,135 +51,138 @@ class MainWindowTest : public QObject {
     const QString source = fixture.Path(QStringLiteral("source.txt"));
     WriteAll(source, bytes);
     fixture.dialogs.openAnswer = source;
-    fixture.form->Button1->click();
+    Child<QPushButton>(*fixture.form, "Button1")->click();
     return source;
   }
 
  private slots:
   void FirstStartShowsTheDesign() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
     QCOMPARE(form.windowTitle(), QStringLiteral("Quillon"));
     QCOMPARE(form.size(), QSize(407, 400));
     QCOMPARE(form.pos(), QPoint(239, 244));
-    QCOMPARE(form.MaxMasks, 256);
 
     const std::pair<QLabel*, const char*> captions[] = {
-        {form.Label1, "Source File"},
-        {form.Label4, "Buffer Size (lines)"},
-        {form.Label9, "String Prepare Settings"},
-        {form.Label8, "Feedback Intensity (lines)"},
-        {form.Label5, "List of Masks:"},
-        {form.Label2, "                                          "},
-        {form.Label3, "Processed: "},
-        {form.LabelCurrentLine, "0"},
-        {form.Label6, "Average Speed (lines/second):"},
-        {form.Label7, "0          "},
+        {ui.Label1, "Source File"},
+        {ui.Label4, "Buffer Size (lines)"},
+        {ui.Label9, "String Prepare Settings"},
+        {ui.Label8, "Feedback Intensity (lines)"},
+        {ui.Label5, "List of Masks:"},
+        {ui.Label2, "                                          "},
+        {ui.Label3, "Processed: "},
+        {ui.LabelCurrentLine, "0"},
+        {ui.Label6, "Average Speed (lines/second):"},
+        {ui.Label7, "0          "},
     };
     for (const auto& [label, caption] : captions) QCOMPARE(label->text(), QString(caption));
-    QCOMPARE(form.Label2->text().size(), 42);
-    QCOMPARE(form.Button1->text(), QStringLiteral("..."));
+    QCOMPARE(ui.Label2->text().size(), 42);
+    QCOMPARE(ui.Button1->text(), QStringLiteral("..."));
 
-    QVERIFY(form.Edit1->text().isEmpty());
-    QCOMPARE(form.Edit3->text(), QStringLiteral("/3010"));
-    QCOMPARE(form.Edit2->value(), 10000);
-    QCOMPARE(form.Edit2->minimum(), 1);
-    QCOMPARE(form.Edit2->maximum(), 1000000);
-    QCOMPARE(form.SpinEdit1->value(), 100);
-    QCOMPARE(form.SpinEdit1->minimum(), 1);
-    QCOMPARE(form.SpinEdit1->maximum(), 100000);
+    QVERIFY(ui.Edit1->text().isEmpty());
+    QCOMPARE(ui.Edit3->text(), QStringLiteral("/3010"));
+    QCOMPARE(ui.Edit2->value(), 10000);
+    QCOMPARE(ui.Edit2->minimum(), 1);
+    QCOMPARE(ui.Edit2->maximum(), 1000000);
+    QCOMPARE(ui.SpinEdit1->value(), 100);
+    QCOMPARE(ui.SpinEdit1->minimum(), 1);
+    QCOMPARE(ui.SpinEdit1->maximum(), 100000);
 
-    const QStringList masks = Lines(*form.Memo1);
+    const QStringList masks = Lines(*ui.Memo1);
     QCOMPARE(masks.size(), 30);
     QCOMPARE(masks.first(), QStringLiteral(".com/"));
     QCOMPARE(masks.at(9), QStringLiteral(".xxx/"));
     QCOMPARE(masks.last(), QStringLiteral(".kr/"));
-    QVERIFY(form.MemoFileNames->toPlainText().isEmpty());
-    QCOMPARE(form.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
-    QCOMPARE(form.MemoFileNames->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(ui.MemoFileNames->toPlainText().isEmpty());
+    QCOMPARE(ui.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(ui.MemoFileNames->lineWrapMode(), QPlainTextEdit::NoWrap);
 
-    QVERIFY(form.MenuItem16->isChecked() && form.UseSubstring);
-    QVERIFY(!form.MenuItem19->isChecked() && !form.UnicodeMode);
-    QVERIFY(!form.MenuItem23->isChecked());
-    QVERIFY(form.FormAbout && !form.FormAbout->isVisible());
+    QVERIFY(ui.MenuItem16->isChecked() && form.UseSubstring());
+    QVERIFY(!ui.MenuItem19->isChecked() && !form.UnicodeMode());
+    QVERIFY(!ui.MenuItem23->isChecked());
+    QVERIFY(!Child<::AboutBox>(form, "FormAbout")->isVisible());
 
     // Hints keep their wording, trailing blanks and spelling.
-    QCOMPARE(form.Edit1->toolTip(),
+    QCOMPARE(ui.Edit1->toolTip(),
              QStringLiteral("Choose the file with strings that \nyou would like to process"));
-    QVERIFY(form.Memo1->toolTip().contains(
+    QVERIFY(ui.Memo1->toolTip().contains(
         QStringLiteral("\nNote that mask should normally inlcude *-symbol\n")));
-    QVERIFY(form.Edit3->toolTip().contains(QStringLiteral("\n3 - counter of occurances \n")));
-    QVERIFY(form.MemoFileNames->toolTip().endsWith(QStringLiteral("\nthe button \"...\"")));
-    QVERIFY(form.Button1->toolTip().contains(QStringLiteral("Operating System\n\nNote:")));
+    QVERIFY(ui.Edit3->toolTip().contains(QStringLiteral("\n3 - counter of occurances \n")));
+    QVERIFY(ui.MemoFileNames->toolTip().endsWith(QStringLiteral("\nthe button \"...\"")));
+    QVERIFY(ui.Button1->toolTip().contains(QStringLiteral("Operating System\n\nNote:")));
   }
 
   void TabOrderAndAnchors() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-    const QList<QWidget*> inputs = {form.Edit1,         form.Button1,   form.Edit2, form.Memo1,
-                                    form.MemoFileNames, form.SpinEdit1, form.Edit3};
+    const QList<QWidget*> inputs = {ui.Edit1,         ui.Button1,   ui.Edit2, ui.Memo1,
+                                    ui.MemoFileNames, ui.SpinEdit1, ui.Edit3};
     QList<QWidget*> order;
-    for (QWidget* w = form.Edit1; order.size() < inputs.size(); w = w->nextInFocusChain()) {
+    for (QWidget* w = ui.Edit1; order.size() < inputs.size(); w = w->nextInFocusChain()) {
       if (inputs.contains(w) && !order.contains(w)) order << w;
     }
     QCOMPARE(order, inputs);
     // The Tab key itself walks that order, through the memos too.
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.Edit1->setFocus();
-    const QString masks = form.Memo1->toPlainText();
+    ui.Edit1->setFocus();
+    const QString masks = ui.Memo1->toPlainText();
     for (QWidget* expected : inputs.mid(1)) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), expected);
     }
-    QCOMPARE(form.Memo1->toPlainText(), masks);
-    QVERIFY(form.MemoFileNames->toPlainText().isEmpty());
+    QCOMPARE(ui.Memo1->toPlainText(), masks);
+    QVERIFY(ui.MemoFileNames->toPlainText().isEmpty());
 
-    const QRect edit1 = form.Edit1->geometry();
-    const QRect button1 = form.Button1->geometry();
-    const QRect panel1 = form.Panel1->geometry();
-    const QRect label3 = form.Label3->geometry();
-    const QRect label7 = form.Label7->geometry();
-    const QRect edit3 = form.Edit3->geometry();
+    const QRect edit1 = ui.Edit1->geometry();
+    const QRect button1 = ui.Button1->geometry();
+    const QRect panel1 = ui.Panel1->geometry();
+    const QRect label3 = ui.Label3->geometry();
+    const QRect label7 = ui.Label7->geometry();
+    const QRect edit3 = ui.Edit3->geometry();
     QCOMPARE(form.centralWidget()->geometry(), QRect(0, 20, 407, 380));  // below the menu bar
     QCOMPARE(label3.topLeft(), QPoint(8, 358));
     QCOMPARE(label7.topLeft(), QPoint(364, 358));
     QCOMPARE(panel1.size(), QSize(392, 257));
     QCOMPARE(edit1.topLeft(), QPoint(72, 8));
     QCOMPARE(panel1.topLeft(), QPoint(8, 96));
-    QVERIFY(form.MemoFileNames->width() <= 2);  // hidden behind the splitter at start
+    QVERIFY(ui.MemoFileNames->width() <= 2);  // hidden behind the splitter at start
 
     form.resize(form.width() + 100, form.height() + 50);
-    QTRY_COMPARE(form.Edit1->width(), edit1.width() + 100);
-    QCOMPARE(form.Button1->geometry(), button1.translated(100, 0));
-    QCOMPARE(form.Panel1->geometry(), panel1.adjusted(0, 0, 100, 50));
-    QCOMPARE(form.Label3->geometry(), label3.translated(0, 50));
-    QCOMPARE(form.Label7->geometry(), label7.translated(100, 50));
-    QCOMPARE(form.Edit3->geometry(), edit3);
+    QTRY_COMPARE(ui.Edit1->width(), edit1.width() + 100);
+    QCOMPARE(ui.Button1->geometry(), button1.translated(100, 0));
+    QCOMPARE(ui.Panel1->geometry(), panel1.adjusted(0, 0, 100, 50));
+    QCOMPARE(ui.Label3->geometry(), label3.translated(0, 50));
+    QCOMPARE(ui.Label7->geometry(), label7.translated(100, 50));
+    QCOMPARE(ui.Edit3->geometry(), edit3);
   }
 
   // Shown, the window is active and keys go to the first control of the tab
   // order; showing it again keeps the control that had the focus.
   void ShownWindowTakesTheFocus() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QCOMPARE(QApplication::focusWidget(), form.Edit1);
+    QCOMPARE(QApplication::focusWidget(), ui.Edit1);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("/data/a.txt"));
-    QCOMPARE(form.Edit1->text(), QStringLiteral("/data/a.txt"));
+    QCOMPARE(ui.Edit1->text(), QStringLiteral("/data/a.txt"));
 
-    form.Memo1->setFocus();
+    ui.Memo1->setFocus();
     form.hide();
     form.show();
-    QCOMPARE(form.focusWidget(), form.Memo1);
+    QCOMPARE(form.focusWidget(), ui.Memo1);
   }
 
   void MenuMatchesTheDesign() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
     struct Row {
       const char* name;
       const char* caption;  // "-": separator
@@ -207,8 +210,8 @@ class MainWindowTest : public QObject {
         {"MenuItem14", "-", {}, -1},
         {"MenuItem3", "Exit (Halt)", QKeySequence(Qt::Key_F10), -1},
     };
-    QCOMPARE(form.MenuItem1->title(), QStringLiteral("Menu"));
-    const QList<QAction*> actions = form.MenuItem1->actions();
+    QCOMPARE(ui.MenuItem1->title(), QStringLiteral("Menu"));
+    const QList<QAction*> actions = ui.MenuItem1->actions();
     QCOMPARE(actions.size(), int(std::size(rows)));
     for (int i = 0; i < actions.size(); ++i) {
       const Row& row = rows[i];
@@ -229,15 +232,16 @@ class MainWindowTest : public QObject {
 
   void TogglesMirrorTheirCheckMarks() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
-    form.MenuItem16->trigger();
-    form.MenuItem19->trigger();
-    QVERIFY(!form.MenuItem16->isChecked() && !form.UseSubstring);
-    QVERIFY(form.MenuItem19->isChecked() && form.UnicodeMode);
-    form.MenuItem16->trigger();
-    form.MenuItem19->trigger();
-    QVERIFY(form.MenuItem16->isChecked() && form.UseSubstring);
-    QVERIFY(!form.MenuItem19->isChecked() && !form.UnicodeMode);
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
+    ui.MenuItem16->trigger();
+    ui.MenuItem19->trigger();
+    QVERIFY(!ui.MenuItem16->isChecked() && !form.UseSubstring());
+    QVERIFY(ui.MenuItem19->isChecked() && form.UnicodeMode());
+    ui.MenuItem16->trigger();
+    ui.MenuItem19->trigger();
+    QVERIFY(ui.MenuItem16->isChecked() && form.UseSubstring());
+    QVERIFY(!ui.MenuItem19->isChecked() && !form.UnicodeMode());
   }
 
   void MaskCounter_data() {
@@ -261,73 +265,81 @@ class MainWindowTest : public QObject {
     QFETCH(int, count);
     QFETCH(bool, red);
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
-    form.Memo1->setPlainText(text + QStringLiteral("x"));  // make sure the text changes
-    form.Memo1->setPlainText(text);
-    QCOMPARE(form.Label2->text(), QStringLiteral("total %1 of maximum 256").arg(count));
-    QCOMPARE(form.Label2->palette().color(QPalette::WindowText),
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
+    ui.Memo1->setPlainText(text + QStringLiteral("x"));  // make sure the text changes
+    ui.Memo1->setPlainText(text);
+    QCOMPARE(ui.Label2->text(), QStringLiteral("total %1 of maximum 256").arg(count));
+    QCOMPARE(ui.Label2->palette().color(QPalette::WindowText),
              red ? QColor(Qt::red) : QColor(Qt::black));
   }
 
   void MaskCounterRefreshesOnKeyDownBeforeTheKey() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
-    QCOMPARE(form.Label2->text(), QString(42, u' '));  // nothing changed yet
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
+    QCOMPARE(ui.Label2->text(), QString(42, u' '));  // nothing changed yet
 
-    QTest::keyClick(form.Memo1, Qt::Key_Left);  // a key press alone refreshes
-    QCOMPARE(form.Label2->text(), QStringLiteral("total 30 of maximum 256"));
+    QTest::keyClick(ui.Memo1, Qt::Key_Left);  // a key press alone refreshes
+    QCOMPARE(ui.Label2->text(), QStringLiteral("total 30 of maximum 256"));
 
-    form.Memo1->setPlainText(QStringLiteral("x"));
-    form.Memo1->moveCursor(QTextCursor::End);
-    form.Memo1->blockSignals(true);  // hide the change events: only key-down refreshes remain
-    QTest::keyClick(form.Memo1, Qt::Key_Return);
-    QTest::keyClick(form.Memo1, Qt::Key_Y);
-    QCOMPARE(Lines(*form.Memo1), (QStringList{"x", "y"}));
-    QCOMPARE(form.Label2->text(), QStringLiteral("total 1 of maximum 256"));  // before the "y"
-    QTest::keyClick(form.Memo1, Qt::Key_End);
-    QCOMPARE(form.Label2->text(), QStringLiteral("total 2 of maximum 256"));
-    form.Memo1->blockSignals(false);
+    ui.Memo1->setPlainText(QStringLiteral("x"));
+    ui.Memo1->moveCursor(QTextCursor::End);
+    ui.Memo1->blockSignals(true);  // hide the change events: only key-down refreshes remain
+    QTest::keyClick(ui.Memo1, Qt::Key_Return);
+    QTest::keyClick(ui.Memo1, Qt::Key_Y);
+    QCOMPARE(Lines(*ui.Memo1), (QStringList{"x", "y"}));
+    QCOMPARE(ui.Label2->text(), QStringLiteral("total 1 of maximum 256"));  // before the "y"
+    QTest::keyClick(ui.Memo1, Qt::Key_End);
+    QCOMPARE(ui.Label2->text(), QStringLiteral("total 2 of maximum 256"));
+    ui.Memo1->blockSignals(false);
   }
 
   void SourceButtonRebuildsTheNames() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
-    form.Edit1->setText(QStringLiteral("typed"));
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
+    ui.Edit1->setText(QStringLiteral("typed"));
 
-    form.Button1->click();  // cancelled at first use
+    ui.Button1->click();  // cancelled at first use
     QCOMPARE(fixture.dialogs.openCalls.size(), size_t(1));
     QCOMPARE(fixture.dialogs.openCalls[0].title, QStringLiteral("Open existing file"));
-    QCOMPARE(form.Edit1->text(), QStringLiteral("typed"));
-    QStringList names = Lines(*form.MemoFileNames);
+    QCOMPARE(ui.Edit1->text(), QStringLiteral("typed"));
+    QStringList names = Lines(*ui.MemoFileNames);
     QCOMPARE(names.size(), 257);
     QCOMPARE(names.first(), QStringLiteral(".0.txt"));
     QCOMPARE(names.last(), QStringLiteral(".256.txt"));
 
     fixture.dialogs.openAnswer = QStringLiteral("/data/list.txt");
-    form.Button1->click();
-    QCOMPARE(form.Edit1->text(), QStringLiteral("/data/list.txt"));
-    names = Lines(*form.MemoFileNames);
+    ui.Button1->click();
+    QCOMPARE(ui.Edit1->text(), QStringLiteral("/data/list.txt"));
+    names = Lines(*ui.MemoFileNames);
     QCOMPARE(names.size(), 257);
     QCOMPARE(names[0], QStringLiteral("/data/list.txt.0.txt"));
     QCOMPARE(names[7], QStringLiteral("/data/list.txt.7.txt"));
     QCOMPARE(names[256], QStringLiteral("/data/list.txt.256.txt"));
 
-    form.Edit1->setText(QStringLiteral("/elsewhere/typed.txt"));
-    form.MemoFileNames->appendPlainText(QStringLiteral("my own name"));
+    ui.Edit1->setText(QStringLiteral("/elsewhere/typed.txt"));
+    ui.MemoFileNames->appendPlainText(QStringLiteral("my own name"));
     fixture.dialogs.openAnswer.reset();
-    form.Button1->click();  // cancelled: the names follow the last chosen file
+    ui.Button1->click();  // cancelled: the names follow the last chosen file
     QCOMPARE(fixture.dialogs.openCalls[2].directory, QStringLiteral("/data"));
     QCOMPARE(fixture.dialogs.openCalls[2].fileName, QStringLiteral("/data/list.txt"));
-    QCOMPARE(form.Edit1->text(), QStringLiteral("/elsewhere/typed.txt"));
-    names = Lines(*form.MemoFileNames);
+    QCOMPARE(ui.Edit1->text(), QStringLiteral("/elsewhere/typed.txt"));
+    names = Lines(*ui.MemoFileNames);
     QCOMPARE(names.size(), 257);
     QCOMPARE(names[256], QStringLiteral("/data/list.txt.256.txt"));
   }
 
   void AboutBox() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
-    TFormAbout& about = *form.FormAbout;
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
+    ::AboutBox& about = *Child<::AboutBox>(form, "FormAbout");
+    QLabel* const picture = Child<QLabel>(about, "Image1");
+    QLabel* const title = Child<QLabel>(about, "Label8");
+    QWidget* const buttonPanel = Child<QWidget>(about, "PanelOK");
+    QPushButton* const okButton = Child<QPushButton>(about, "ButtonOK");
     QCOMPARE(about.windowTitle(), QStringLiteral("About"));
     QCOMPARE(about.size(), QSize(378, 311));
     const Qt::WindowFlags flags = about.windowFlags();
@@ -335,52 +347,53 @@ class MainWindowTest : public QObject {
     QVERIFY(flags & Qt::CustomizeWindowHint);
     QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)));
     QCOMPARE(about.palette().color(QPalette::Window), QColor(Qt::black));
-    QCOMPARE(about.Image1->pixmap().size(), QSize(400, 230));
-    QCOMPARE(about.Label8->text(), QStringLiteral("Quillon v1.3"));
-    QVERIFY(about.Label8->font().bold());
-    QCOMPARE(about.Label8->font().pixelSize(), 17);
-    QCOMPARE(about.Label8->palette().color(QPalette::WindowText), QColor(249, 249, 249));
-    QCOMPARE(about.ButtonOK->text(), QStringLiteral("OK"));
-    QCOMPARE(about.ButtonOK->geometry(), QRect(273, 8, 99, 25));
+    QCOMPARE(picture->pixmap().size(), QSize(400, 230));
+    QCOMPARE(title->text(), QStringLiteral("Quillon v1.3"));
+    QVERIFY(title->font().bold());
+    QCOMPARE(title->font().pixelSize(), 17);
+    QCOMPARE(title->palette().color(QPalette::WindowText), QColor(249, 249, 249));
+    QCOMPARE(okButton->text(), QStringLiteral("OK"));
+    QCOMPARE(okButton->geometry(), QRect(273, 8, 99, 25));
 
-    form.MenuItem6->trigger();
+    ui.MenuItem6->trigger();
     QVERIFY(about.isVisible());
     QVERIFY(!about.isModal());
     QCOMPARE(about.size(), QSize(378, 280));
-    QCOMPARE(about.PanelOK->geometry(), QRect(0, 280 - 42, 378, 42));
-    form.MenuItem6->trigger();
+    QCOMPARE(buttonPanel->geometry(), QRect(0, 280 - 42, 378, 42));
+    ui.MenuItem6->trigger();
     QVERIFY(!about.isVisible());
 
     about.resize(378, 311);
-    form.MenuItem6->trigger();
+    ui.MenuItem6->trigger();
     QCOMPARE(about.height(), 280);  // every showing
-    about.ButtonOK->click();
+    okButton->click();
     QVERIFY(!about.isVisible());
   }
 
   void SplitPassWritesTheTargets() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
     const QString source = UseSource(fixture, "xa\r\nyb\nzz\rab\r\n");
-    form.Memo1->setPlainText(QStringLiteral("a\nb"));
+    ui.Memo1->setPlainText(QStringLiteral("a\nb"));
     std::vector<InputsState> atCompletion;
-    fixture.dialogs.onMessage = [&](const QString&) { atCompletion.push_back(Inputs(form)); };
+    fixture.dialogs.onMessage = [&](const QString&) { atCompletion.push_back(Inputs(ui)); };
 
-    form.MenuItem4->trigger();  // Split by Masks - Many
+    ui.MenuItem4->trigger();  // Split by Masks - Many
     QCOMPARE(fixture.dialogs.messages, QStringList{"Job is done :)\r\n4 records processed"});
     QVERIFY(fixture.dialogs.errors.isEmpty());
     QCOMPARE(atCompletion.size(), size_t(1));
     QVERIFY(!atCompletion[0].edit1 && !atCompletion[0].button1 && !atCompletion[0].memo1);
-    const InputsState after = Inputs(form);
+    const InputsState after = Inputs(ui);
     QVERIFY(after.edit1 && after.button1 && after.memo1);
-    QCOMPARE(form.LabelCurrentLine->text(), QStringLiteral("4"));
+    QCOMPARE(ui.LabelCurrentLine->text(), QStringLiteral("4"));
     QCOMPARE(ReadAll(source + ".0.txt"), QByteArray("zz\r\n"));
     QCOMPARE(ReadAll(source + ".1.txt"), QByteArray("xa\r\nab\r\n"));
     QCOMPARE(ReadAll(source + ".2.txt"), QByteArray("yb\r\nab\r\n"));
     QVERIFY(!QFile::exists(fixture.Path("quillon.log")));  // the log is off
 
-    form.MenuItem23->trigger();
-    form.MenuItem8->trigger();  // Split by Masks - Single: first match only
+    ui.MenuItem23->trigger();
+    ui.MenuItem8->trigger();  // Split by Masks - Single: first match only
     QCOMPARE(ReadAll(source + ".2.txt"), QByteArray("yb\r\nab\r\nyb\r\n"));
     const QList<QByteArray> log = ReadAll(fixture.Path("quillon.log")).split('\n');
     QCOMPARE(log.size(), 3);  // two lines, each ended by CR LF
@@ -393,19 +406,19 @@ class MainWindowTest : public QObject {
   // message says how many were lost and where.
   void UnwritableTargetsAreNamedInTheCompletionMessage() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
     const QString source = UseSource(fixture, "a\r\nb\r\n");
     const QString missing = fixture.Path(QStringLiteral("missing/0.txt"));
-    form.MemoFileNames->setPlainText(missing + u'\n' +
-                                     fixture.Path(QStringLiteral("missing/1.txt")));
+    ui.MemoFileNames->setPlainText(missing + u'\n' + fixture.Path(QStringLiteral("missing/1.txt")));
     QVERIFY(QDir(fixture.dir.path()).mkdir(QStringLiteral("source.txt.stata.method3.txt")));
 
-    form.MenuItem9->trigger();   // Split by Black and White: all to 0, a missing folder
-    form.MenuItem12->trigger();  // its statistics: the report path is a folder
+    ui.MenuItem9->trigger();   // Split by Black and White: all to 0, a missing folder
+    ui.MenuItem12->trigger();  // its statistics: the report path is a folder
     QCOMPARE(fixture.dialogs.messages.size(), 2);
     QVERIFY(fixture.dialogs.messages[0].startsWith(
-        "Job is done :)\r\n2 records processed\r\n\r\n2 lines could not be written:\r\n" +
-        missing + ": 2 lines"));
+        "Job is done :)\r\n2 records processed\r\n\r\n2 lines could not be written:\r\n" + missing +
+        ": 2 lines"));
     QVERIFY(fixture.dialogs.messages[1].startsWith(
         "Job is done :)\r\n2 records processed\r\n\r\nThe report could not be written to "));
     QVERIFY(fixture.dialogs.errors.isEmpty());
@@ -450,72 +463,121 @@ class MainWindowTest : public QObject {
 
   void MissingSourceIsReported() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
-    form.Edit1->setText(fixture.Path(QStringLiteral("nothing.txt")));
-    form.MenuItem5->trigger();
-    form.MenuItem10->trigger();
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
+    ui.Edit1->setText(fixture.Path(QStringLiteral("nothing.txt")));
+    ui.MenuItem5->trigger();
+    ui.MenuItem10->trigger();
     QCOMPARE(fixture.dialogs.messages.size(), 2);
     QCOMPARE(fixture.dialogs.messages[0],
              QStringLiteral("There is a problem with chosen file, please choose another one."));
     QVERIFY(fixture.dialogs.errors.isEmpty());
-    const InputsState after = Inputs(form);
+    const InputsState after = Inputs(ui);
     QVERIFY(after.edit1 && after.button1 && after.memo1);
   }
 
   void StatisticsCommandAppendsItsReport() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
     const QString source = UseSource(fixture, "a.com/x\r\nb.net/y\r\nzzz\r\n");
-    form.MenuItem12->trigger();  // Black and White (stata)
+    ui.MenuItem12->trigger();  // Black and White (stata)
     QVERIFY(fixture.dialogs.errors.isEmpty());
     QCOMPARE(fixture.dialogs.messages.size(), 1);
     QVERIFY(!ReadAll(source + ".stata.method3.txt").isEmpty());
     QVERIFY(!QFile::exists(source + ".0.txt"));  // counted, not written
   }
 
+  // Each command row of the menu starts the pass of its own method, as a
+  // split or as statistics: the log names the method (and statistics), and only
+  // a statistics pass writes the report instead of targets.
+  void EveryCommandRowRunsItsOwnPass_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<bool>("statistics");
+    const struct {
+      const char* item;
+      int method;
+      bool statistics;
+    } rows[] = {
+        {"MenuItem4", 1, false},  {"MenuItem8", 2, false},  {"MenuItem9", 3, false},
+        {"MenuItem5", 0, false},  {"MenuItem18", 7, false}, {"MenuItem20", 5, false},
+        {"MenuItem21", 6, false}, {"MenuItem10", 1, true},  {"MenuItem11", 2, true},
+        {"MenuItem12", 3, true},
+    };
+    for (const auto& row : rows) {
+      QTest::newRow(row.item) << QString(row.item) << row.method << row.statistics;
+    }
+  }
+  void EveryCommandRowRunsItsOwnPass() {
+    QFETCH(QString, item);
+    QFETCH(int, method);
+    QFETCH(bool, statistics);
+    WindowFixture fixture;
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
+    const QString source = UseSource(fixture, "a.com/x\r\n");
+    ui.MenuItem23->trigger();  // the log names the method
+    Child<QAction>(form, item.toLatin1().constData())->trigger();
+    QVERIFY(fixture.dialogs.errors.isEmpty());
+    QCOMPARE(fixture.dialogs.messages.size(), 1);
+    const QByteArray log = ReadAll(fixture.Path("quillon.log"));
+    QVERIFY(log.contains(" [method=" + QByteArray::number(method) +
+                         (statistics ? " stata]\r\n" : "]\r\n")));
+    QCOMPARE(fixture.dialogs.inputCalls.size(), size_t(method == 6 ? 1 : 0));
+    const QString report = source + ".stata.method" + QString::number(method) + ".txt";
+    QCOMPARE(QFile::exists(report), statistics);
+    bool anyTarget = false;
+    for (int k = 0; k <= 256; ++k)
+      anyTarget |= QFile::exists(source + u'.' + QString::number(k) + ".txt");
+    QCOMPARE(anyTarget, !statistics);
+  }
+
   void HashLengthDialog() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
     const QString source = UseSource(fixture, "abc\r\n");
 
-    form.MenuItem21->trigger();  // Cancel: the default "8"
+    ui.MenuItem21->trigger();  // Cancel: the default "8"
     QCOMPARE(fixture.dialogs.inputCalls.size(), size_t(1));
     QCOMPARE(fixture.dialogs.inputCalls[0].caption, QStringLiteral("Quillon Hashing Algorithm"));
     QCOMPARE(fixture.dialogs.inputCalls[0].prompt,
              QStringLiteral("Desired length of final hash (64 max)"));
     QCOMPARE(fixture.dialogs.inputCalls[0].text, QStringLiteral("8"));
-    QCOMPARE(form.Program.hashHalfLength, 4);
+    QCOMPARE(form.programState().hashHalfLength, 4);
     const QByteArray hashed = ReadAll(source + ".1.txt");
     QCOMPARE(hashed.size(), 8 + 2);
     QVERIFY(hashed.startsWith("9001"));  // the line's own digest comes first
 
     fixture.dialogs.inputAnswer = QStringLiteral("abc");
     QFile::remove(source + ".1.txt");
-    form.MenuItem21->trigger();
+    ui.MenuItem21->trigger();
     QCOMPARE(fixture.dialogs.errors, QStringList{"\"abc\" is an invalid integer"});
-    QCOMPARE(form.Program.hashHalfLength, 4);
+    QCOMPARE(form.programState().hashHalfLength, 4);
     QVERIFY(!QFile::exists(source + ".1.txt"));
     QCOMPARE(fixture.dialogs.messages.size(), 1);  // only the first run completed
 
     fixture.dialogs.inputAnswer = QStringLiteral("64");
-    form.MenuItem21->trigger();
-    QCOMPARE(form.Program.hashHalfLength, 32);
+    ui.MenuItem21->trigger();
+    QCOMPARE(form.programState().hashHalfLength, 32);
     QCOMPARE(ReadAll(source + ".1.txt").size(), 64 + 2);
   }
 
   void CommandErrorIsShownAndTheWindowGoesOn() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
     const QString source = UseSource(fixture, "a/b/c\r\n");
-    form.Edit3->setText(QStringLiteral("/x"));  // not a prepare setting
-    form.MenuItem18->trigger();
+    ui.Edit3->setText(QStringLiteral("/x"));  // not a prepare setting
+    ui.MenuItem18->trigger();
     QCOMPARE(fixture.dialogs.errors.size(), 1);
     QVERIFY(!fixture.dialogs.errors[0].isEmpty());
     QVERIFY(fixture.dialogs.messages.isEmpty());
-    const InputsState after = Inputs(form);
+    const InputsState after = Inputs(ui);
     QVERIFY(after.edit1 && after.button1 && after.memo1);
 
-    form.MenuItem20->trigger();  // the next command works as usual
+    ui.MenuItem20->trigger();  // the next command works as usual
     QCOMPARE(fixture.dialogs.messages.size(), 1);
     QCOMPARE(ReadAll(source + ".1.txt").size(), 32 + 2);
   }
@@ -524,19 +586,20 @@ class MainWindowTest : public QObject {
   // the remaining lines, and a second pass command does nothing.
   void ToggleDuringAPassChangesTheMatching() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
     const int lines = 1000;
     const QString source = UseSource(fixture, Repeat("xa*\r\n", lines));
-    form.Memo1->setPlainText(QStringLiteral("a*"));
-    form.SpinEdit1->setValue(1);
+    ui.Memo1->setPlainText(QStringLiteral("a*"));
+    ui.SpinEdit1->setValue(1);
     InputsState during{true, true, true};
     QTimer::singleShot(0, &form, [&] {  // runs at the first feedback point, after line 1
-      during = Inputs(form);
-      form.MenuItem16->trigger();  // substring test -> wildcard test
-      form.MenuItem4->trigger();
+      during = Inputs(ui);
+      ui.MenuItem16->trigger();  // substring test -> wildcard test
+      ui.MenuItem4->trigger();
     });
 
-    form.MenuItem4->trigger();
+    ui.MenuItem4->trigger();
     QVERIFY(!during.edit1 && !during.button1 && !during.memo1);
     QCOMPARE(fixture.dialogs.messages.size(), 1);
     QVERIFY(fixture.dialogs.errors.isEmpty());
@@ -546,15 +609,16 @@ class MainWindowTest : public QObject {
 
   void ClosingDuringAPassStopsIt() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
     const QString source = UseSource(fixture, Repeat("line\r\n", 2000));
-    form.SpinEdit1->setValue(1);
+    ui.SpinEdit1->setValue(1);
     QTimer::singleShot(0, &form, [&] { form.close(); });
 
-    form.MenuItem5->trigger();
+    ui.MenuItem5->trigger();
     QVERIFY(fixture.dialogs.messages.isEmpty());
     QVERIFY(fixture.dialogs.errors.isEmpty());
-    QVERIFY(!form.Program.passRunning);
+    QVERIFY(!form.programState().passRunning);
     QVERIFY(!QFile::exists(source + ".0.txt"));  // the buffers were not written
     QVERIFY(ReadAll(fixture.Path("quillon.ini")).contains("SpinEdit1_Value=1\r\n"));
   }

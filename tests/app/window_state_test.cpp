@@ -52,56 +52,61 @@ class WindowStateTest : public QObject {
 
   void EverythingPersistedComesBack() {
     WindowFixture fixture;
-    TForm1& first = fixture.Open();
-    first.Edit1->setText(QStringLiteral("  /data/list.txt \t"));
-    first.Edit3->setText(QStringLiteral(" :2110"));  // a blank as the search character
-    first.Memo1->setPlainText(
+    MainWindow& first = fixture.Open();
+    const DesignerControls firstUi(first);
+    firstUi.Edit1->setText(QStringLiteral("  /data/list.txt \t"));
+    firstUi.Edit3->setText(QStringLiteral(" :2110"));  // a blank as the search character
+    firstUi.Memo1->setPlainText(
         QStringLiteral("  abc \n\n   \n\"quoted\"\n'single'\n\ttab\t\n\"\"\n\" .com/\"\n"));
-    first.MemoFileNames->setPlainText(QStringLiteral("/out/a.txt\n/out/b.txt"));
-    first.MenuItem16->trigger();
-    first.MenuItem19->trigger();
-    first.MenuItem23->trigger();
-    first.SpinEdit1->setValue(777);
-    first.Edit2->setValue(55);
+    firstUi.MemoFileNames->setPlainText(QStringLiteral("/out/a.txt\n/out/b.txt"));
+    firstUi.MenuItem16->trigger();
+    firstUi.MenuItem19->trigger();
+    firstUi.MenuItem23->trigger();
+    firstUi.SpinEdit1->setValue(777);
+    firstUi.Edit2->setValue(55);
     first.resize(640, 480);
 
-    TForm1& second = fixture.Reopen();
+    MainWindow& second = fixture.Reopen();
+    const DesignerControls secondUi(second);
     // Texts and lines come back exactly as typed, blanks and quotes included.
-    QCOMPARE(second.Edit1->text(), QStringLiteral("  /data/list.txt \t"));
-    QCOMPARE(second.Edit3->text(), QStringLiteral(" :2110"));
-    QCOMPARE(Lines(*second.Memo1), (QStringList{"  abc ", "", "   ", "\"quoted\"", "'single'",
-                                                "\ttab\t", "\"\"", "\" .com/\""}));
-    QCOMPARE(Lines(*second.MemoFileNames), (QStringList{"/out/a.txt", "/out/b.txt"}));
-    QVERIFY(!second.MenuItem16->isChecked());
-    QVERIFY(second.MenuItem19->isChecked());
-    QVERIFY(!second.UseSubstring);  // the flags follow the restored marks
-    QVERIFY(second.UnicodeMode);
-    QVERIFY(!second.MenuItem23->isChecked());  // the log is off at every start
-    QCOMPARE(second.Edit2->value(), 10000);    // the buffer size is not kept
-    QCOMPARE(second.SpinEdit1->value(), 777);
+    QCOMPARE(secondUi.Edit1->text(), QStringLiteral("  /data/list.txt \t"));
+    QCOMPARE(secondUi.Edit3->text(), QStringLiteral(" :2110"));
+    QCOMPARE(Lines(*secondUi.Memo1), (QStringList{"  abc ", "", "   ", "\"quoted\"", "'single'",
+                                                  "\ttab\t", "\"\"", "\" .com/\""}));
+    QCOMPARE(Lines(*secondUi.MemoFileNames), (QStringList{"/out/a.txt", "/out/b.txt"}));
+    QVERIFY(!secondUi.MenuItem16->isChecked());
+    QVERIFY(secondUi.MenuItem19->isChecked());
+    QVERIFY(!second.UseSubstring());  // the flags follow the restored marks
+    QVERIFY(second.UnicodeMode());
+    QVERIFY(!secondUi.MenuItem23->isChecked());  // the log is off at every start
+    QCOMPARE(secondUi.Edit2->value(), 10000);    // the buffer size is not kept
+    QCOMPARE(secondUi.SpinEdit1->value(), 777);
     QCOMPARE(second.size(), QSize(640, 480));
     QVERIFY(fixture.dialogs.errors.isEmpty());
   }
 
   void EmptiedListsComeBackAsDesigned() {
     WindowFixture fixture;
-    TForm1& first = fixture.Open();
-    first.MemoFileNames->setPlainText(QStringLiteral("x.0.txt"));
+    MainWindow& first = fixture.Open();
+    const DesignerControls firstUi(first);
+    firstUi.MemoFileNames->setPlainText(QStringLiteral("x.0.txt"));
     first.close();
     QVERIFY(ReadAll(fixture.Path("quillon.ini")).contains("[Settings.MemoFileNames_Lines]"));
 
-    TForm1& second = fixture.Reopen();  // the names list came back; now empty both
-    second.Memo1->clear();
-    second.MemoFileNames->clear();
+    MainWindow& second = fixture.Reopen();
+    const DesignerControls secondUi(second);  // the names list came back; now empty both
+    secondUi.Memo1->clear();
+    secondUi.MemoFileNames->clear();
     second.close();
     const QByteArray text = ReadAll(fixture.Path("quillon.ini"));
     QVERIFY(!text.contains("Memo1_Lines"));
     QVERIFY(!text.contains("MemoFileNames_Lines"));
 
-    TForm1& third = fixture.Open();
-    QCOMPARE(Lines(*third.Memo1).size(), 30);
-    QCOMPARE(Lines(*third.Memo1).first(), QStringLiteral(".com/"));
-    QVERIFY(third.MemoFileNames->toPlainText().isEmpty());
+    MainWindow& third = fixture.Open();
+    const DesignerControls thirdUi(third);
+    QCOMPARE(Lines(*thirdUi.Memo1).size(), 30);
+    QCOMPARE(Lines(*thirdUi.Memo1).first(), QStringLiteral(".com/"));
+    QVERIFY(thirdUi.MemoFileNames->toPlainText().isEmpty());
   }
 
   void HandEditedValues_data() {
@@ -139,10 +144,11 @@ class WindowStateTest : public QObject {
     QFETCH(QSize, size);
     WindowFixture fixture;
     WriteAll(fixture.Path("quillon.ini"), "[SETTINGS]\r\n" + settings + "\r\n");
-    TForm1& form = fixture.Open();
-    QCOMPARE(form.SpinEdit1->value(), spinEdit1);
-    QCOMPARE(form.MenuItem16->isChecked(), menuItem16);
-    QCOMPARE(form.UseSubstring, menuItem16);
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
+    QCOMPARE(ui.SpinEdit1->value(), spinEdit1);
+    QCOMPARE(ui.MenuItem16->isChecked(), menuItem16);
+    QCOMPARE(form.UseSubstring(), menuItem16);
     QCOMPARE(form.size(), size);
   }
 
@@ -168,11 +174,12 @@ class WindowStateTest : public QObject {
     QFETCH(QStringList, masks);
     WindowFixture fixture;
     WriteAll(fixture.Path("quillon.ini"), section);
-    TForm1& form = fixture.Open();
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
     if (masks.isEmpty()) {
-      QCOMPARE(Lines(*form.Memo1).size(), 30);
+      QCOMPARE(Lines(*ui.Memo1).size(), 30);
     } else {
-      QCOMPARE(Lines(*form.Memo1), masks);
+      QCOMPARE(Lines(*ui.Memo1), masks);
     }
   }
 
@@ -182,9 +189,10 @@ class WindowStateTest : public QObject {
              "; my notes\r\n[Tools]\r\nEditor=vi\r\n\r\n[Settings]\r\n; about the path\r\n"
              "Edit1_Text=/old\r\n[Settings.Memo1_Lines]\r\nCount=1\r\nItem0=m\r\n"
              "[Settings.Memo1_Lines.Extra]\r\nX=1\r\n");
-    TForm1& form = fixture.Open();
-    QCOMPARE(form.Edit1->text(), QStringLiteral("/old"));
-    form.Edit1->setText(QStringLiteral("/new"));
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
+    QCOMPARE(ui.Edit1->text(), QStringLiteral("/old"));
+    ui.Edit1->setText(QStringLiteral("/new"));
     form.close();
     const QByteArray text = ReadAll(fixture.Path("quillon.ini"));
     QVERIFY(
@@ -197,11 +205,12 @@ class WindowStateTest : public QObject {
   void UnreadableFileIsReportedAndNeverOverwritten() {
     WindowFixture fixture;
     QVERIFY(QDir(fixture.dir.path()).mkdir("quillon.ini"));
-    TForm1& form = fixture.Open();
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
     QCOMPARE(fixture.dialogs.errors.size(), 1);
     QVERIFY(fixture.dialogs.errors.first().contains(fixture.Path("quillon.ini")));
-    QCOMPARE(Lines(*form.Memo1).size(), 30);
-    QCOMPARE(form.Edit3->text(), QStringLiteral("/3010"));
+    QCOMPARE(Lines(*ui.Memo1).size(), 30);
+    QCOMPARE(ui.Edit3->text(), QStringLiteral("/3010"));
     form.close();
     QVERIFY(QFileInfo(fixture.Path("quillon.ini")).isDir());
     QVERIFY(QDir(fixture.Path("quillon.ini")).isEmpty());
@@ -209,22 +218,23 @@ class WindowStateTest : public QObject {
 
   void SavesOnceWhicheverWayTheWindowGoes() {
     WindowFixture fixture;
-    TForm1& form = fixture.Open();
-    form.Edit1->setText(QStringLiteral("/first"));
-    form.MenuItem3->trigger();  // the exit command: saves, then ends with 1
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
+    ui.Edit1->setText(QStringLiteral("/first"));
+    ui.MenuItem3->trigger();  // the exit command: saves, then ends with 1
     QCOMPARE(fixture.exitCodes, std::vector<int>{1});
     QVERIFY(ReadAll(fixture.Path("quillon.ini")).contains("Edit1_Text=/first\r\n"));
-    form.Edit1->setText(QStringLiteral("/second"));
+    ui.Edit1->setText(QStringLiteral("/second"));
     form.close();  // teardown after the exit command saves nothing more
     QVERIFY(ReadAll(fixture.Path("quillon.ini")).contains("Edit1_Text=/first\r\n"));
-    QCOMPARE(fixture.Open().Edit1->text(), QStringLiteral("/first"));
+    QCOMPARE(Child<QLineEdit>(fixture.Open(), "Edit1")->text(), QStringLiteral("/first"));
   }
 
   void UnwritableFolderLosesTheStateSilently() {
     QTemporaryDir dir;
     FakeDialogs dialogs;
     const QString iniPath = dir.filePath(QStringLiteral("gone/quillon.ini"));
-    TForm1 form(
+    MainWindow form(
         {iniPath.toStdString(), dir.filePath("quillon.log").toStdString(), &dialogs, [](int) {}});
     form.close();
     QVERIFY(!QFileInfo::exists(iniPath));

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+// What the window host needs of the main window during a pass: the inputs a
+// pass reads and the few places where it shows how it is doing. The host sees
+// the window through nothing else.
+class PassWindow {
+ public:
+  virtual ~PassWindow() = default;
+
+  virtual std::string SourcePath() const = 0;
+  virtual std::string MaskText() const = 0;
+  virtual std::string BufferSizeText() const = 0;
+  virtual std::string PrepareSetting() const = 0;
+  virtual int32_t BufferSize() const = 0;
+  virtual int32_t FeedbackInterval() const = 0;
+  virtual bool UseSubstring() const = 0;
+  virtual bool UnicodeMode() const = 0;
+  virtual bool ApplicationLogEnabled() const = 0;
+  // The target file names, one per line of their list.
+  virtual std::vector<std::string> TargetNames() const = 0;
+
+  // The source path, its button and the mask list are locked during a pass.
+  virtual void SetInputsEnabled(bool enabled) = 0;
+  virtual void ShowLineCount(int64_t lines) = 0;
+  virtual void ShowSpeed(int64_t linesPerSecond) = 0;
+};
+
+}  // namespace quillon
