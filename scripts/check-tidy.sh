@@ -35,10 +35,11 @@ if [[ -z $files ]]; then
 fi
 echo "check-tidy: $(wc -l <<<"$files") files from $database"
 
-# run-clang-tidy always asks for colour; strip it so logs stay readable.
+# run-clang-tidy always asks for colour, and each file reports how many warnings of system headers
+# it hid; strip both so that only findings remain.
 status=0
 "$runner" -quiet -clang-tidy-binary "$tidy" -p "$build" -j 2 "^$root/src/" 2>&1 |
-  sed -e 's/\x1b\[[0-9;]*m//g' || status=$?
+  sed -E -e 's/\x1b\[[0-9;]*m//g' -e '/^[0-9]+ warnings? generated\.$/d' || status=$?
 if [[ $status -ne 0 ]]; then
   echo "check-tidy: findings above (fix them, or disable a check in .clang-tidy with its reason)" >&2
   exit 1
