@@ -24,14 +24,15 @@ The mix, per line (approximate shares):
   - odd lines, 1.5 % in all: e-mail addresses and mailto: links, numeric IP hosts, addresses
     without scheme or path, protocol-relative //host/ links, an address inside a sentence, very
     long query tokens, trailing blanks; 0.1 % empty lines.
-Lines average about 67 bytes (1 GiB is about 16 million lines). With the 30 default masks about
-three lines in four match one mask (".com/" alone about 45 %).
+Lines average about 61 bytes (1 GiB is about 17.5 million lines). With the 30 default masks
+three lines in four match a mask (".com/" alone about 40 %), one in a thousand two masks.
 """
 
 import argparse
 import bisect
 import itertools
 import random
+import string
 import sys
 
 # Endings with their share of sites (percent); a tuple splits its share over second-level forms.
@@ -100,6 +101,7 @@ NON_ASCII = """
 новости каталог поиск контакты über-uns straße öffnungszeiten café société réseau niño canción
 łódź wiadomości zprávy haberler ειδήσεις 新闻 产品 搜索 ニュース 検索 뉴스 أخبار חדשות ข่าว
 """.split()
+TOKEN_CHARS = string.ascii_uppercase + string.ascii_lowercase + string.digits
 FIRST_NAMES = ["anna", "ivan", "maria", "john", "li.wei", "olga", "peter", "sara", "tom", "yuki",
                "info", "admin", "sales", "support", "office", "noreply"]
 
@@ -261,8 +263,7 @@ class Sample:
         if r < 0.86:
             return f"see {self.address()} for {rng.choice(SLUG_WORDS)} details"
         if r < 0.93:
-            token = "".join(rng.choice("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
-                            for _ in range(rng.randint(200, 700)))
+            token = "".join(rng.choice(TOKEN_CHARS) for _ in range(rng.randint(200, 700)))
             return self.address(query=False) + "?token=" + token
         return self.address() + rng.choice([" ", "  ", "\t"])
 
