@@ -41,8 +41,8 @@ void EndProcessNow(int code) {
 
 // The one place where the window hands a command to the engine.
 quillon::PassOutcome RunPass(quillon::PassHost& host, quillon::ProgramState& state,
-                             const Command& command) {
-  return quillon::RunCommand(host, state, command, {.hashHalfLength = state.hashHalfLength});
+                             const Command& command, const quillon::PassParameters& parameters) {
+  return quillon::RunCommand(host, state, command, parameters);
 }
 
 }  // namespace
@@ -129,9 +129,9 @@ void MainWindow::RunPassCommand(const Command& command) {
   }
   ReportingErrors([this, &command, &hashLength] {
     if (hashLength) {
-      program_.hashHalfLength = quillon::HashHalfLengthFromAnswer(hashLength->toStdString());
+      saltedHashHalfLength_ = quillon::HashHalfLengthFromAnswer(hashLength->toStdString());
     }
-    RunPass(*host_, program_, command);
+    RunPass(*host_, program_, command, {.hashHalfLength = saltedHashHalfLength_});
   });
 }
 

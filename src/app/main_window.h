@@ -51,6 +51,8 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
   // The state every pass shares (the random generator, the prepare rule, the
   // hash length, whether a pass runs).
   const quillon::ProgramState& programState() const { return program_; }
+  // Half the length of the last salted-hash answer that was a valid number.
+  int32_t saltedHashHalfLength() const { return saltedHashHalfLength_; }
 
   // What a pass reads from the window and shows in it.
   std::string SourcePath() const override;
@@ -120,6 +122,7 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
 
   SourceDialogMemory sourceDialog_;
   quillon::ProgramState program_;
+  int32_t saltedHashHalfLength_ = 0;
   std::unique_ptr<quillon::Dialogs> ownDialogs_;
   quillon::Dialogs* dialogs_;
   std::function<void(int)> endProcess_;

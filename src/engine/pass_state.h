@@ -20,9 +20,8 @@ enum class SplitMethod : uint8_t {
 
 // State that lives as long as the program and is shared by every pass.
 struct ProgramState {
-  std::mt19937 random{0u};     // seeded once with 0 at program start
-  int32_t hashHalfLength = 0;  // the window's last salted-hash answer, for RunDriver
-  bool passRunning = false;    // only one pass at a time
+  std::mt19937 random{0u};   // seeded once with 0 at program start
+  bool passRunning = false;  // only one pass at a time
 };
 
 // What one pass is given besides the host's inputs.

@@ -6,13 +6,9 @@
 
 namespace quillon {
 
-// The window's name for the last target index, kept until the window uses the
-// names of engine/pass_defaults.h.
-inline constexpr int kMaxMasks = kLastTarget;
-
-// One split pass of `method` over the source named by the host, with the
-// salted-hash length of `state`. Same as RunSplit with the split command of
-// that method (engine/split_pass.h).
-PassOutcome RunDriver(PassHost& host, ProgramState& state, SplitMethod method);
+// One split pass of `method` over the source named by the host. Same as
+// RunSplit with the split command of that method (engine/split_pass.h).
+PassOutcome RunDriver(PassHost& host, ProgramState& state, SplitMethod method,
+                      const PassParameters& parameters = {});
 
 }  // namespace quillon

@@ -89,9 +89,9 @@ PassOutcome RunSplit(PassHost& host, ProgramState& state, const Command& command
   return RunPass(host, state, command, body);
 }
 
-PassOutcome RunDriver(PassHost& host, ProgramState& state, SplitMethod method) {
-  return RunSplit(host, state, *FindCommand(method, PassKind::Split),
-                  PassParameters{state.hashHalfLength});
+PassOutcome RunDriver(PassHost& host, ProgramState& state, SplitMethod method,
+                      const PassParameters& parameters) {
+  return RunSplit(host, state, *FindCommand(method, PassKind::Split), parameters);
 }
 
 }  // namespace quillon

@@ -545,7 +545,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(fixture.dialogs.inputCalls[0].prompt,
              QStringLiteral("Desired length of final hash (64 max)"));
     QCOMPARE(fixture.dialogs.inputCalls[0].text, QStringLiteral("8"));
-    QCOMPARE(form.programState().hashHalfLength, 4);
+    QCOMPARE(form.saltedHashHalfLength(), 4);
     const QByteArray hashed = ReadAll(source + ".1.txt");
     QCOMPARE(hashed.size(), 8 + 2);
     QVERIFY(hashed.startsWith("9001"));  // the line's own digest comes first
@@ -554,13 +554,13 @@ class MainWindowTest : public QObject {
     QFile::remove(source + ".1.txt");
     ui.MenuItem21->trigger();
     QCOMPARE(fixture.dialogs.errors, QStringList{"\"abc\" is an invalid integer"});
-    QCOMPARE(form.programState().hashHalfLength, 4);
+    QCOMPARE(form.saltedHashHalfLength(), 4);
     QVERIFY(!QFile::exists(source + ".1.txt"));
     QCOMPARE(fixture.dialogs.messages.size(), 1);  // only the first run completed
 
     fixture.dialogs.inputAnswer = QStringLiteral("64");
     ui.MenuItem21->trigger();
-    QCOMPARE(form.programState().hashHalfLength, 32);
+    QCOMPARE(form.saltedHashHalfLength(), 32);
     QCOMPARE(ReadAll(source + ".1.txt").size(), 64 + 2);
   }
 

@@ -73,9 +73,9 @@ TEST(CliFaults, ExitStatusAndMessageSayWhatWentWrong) {
 
     const CliResult result = Cli(args);
     EXPECT_EQ(result.status, c.status) << result.err;
-    for (const std::string& text : c.errHas) {
-      EXPECT_NE(result.err.find(text), std::string::npos) << "missing " << text << " in\n"
-                                                          << result.err;
+    for (const std::string& expected : c.errHas) {
+      EXPECT_NE(result.err.find(expected), std::string::npos) << "missing " << expected << " in\n"
+                                                              << result.err;
     }
     // Completion is claimed exactly when the pass completed.
     EXPECT_EQ(result.out, c.status == 1 ? "" : "Job is done :)\n300 records processed\n");
