@@ -69,8 +69,8 @@ class MemoryFile {
 class ScratchFile {
  public:
   ScratchFile() {
-    std::string folder = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                         "/quillon-fuzz-XXXXXX";
+    std::string folder =
+        std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/quillon-fuzz-XXXXXX";
     if (::mkdtemp(folder.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();

@@ -49,9 +49,9 @@ __attribute__((target("avx512bw,bmi2"))) uint64_t Occurrences(const char* p, siz
 }
 
 __attribute__((target("avx512bw,bmi2"))) const char* FindNthFromStartWide(const char* begin,
-                                                                         size_t size,
-                                                                         unsigned char c,
-                                                                         unsigned n) {
+                                                                          size_t size,
+                                                                          unsigned char c,
+                                                                          unsigned n) {
   for (size_t at = 0; at < size; at += 64) {
     const uint64_t hits = Occurrences(begin + at, std::min<size_t>(64, size - at), c);
     const unsigned count = static_cast<unsigned>(__builtin_popcountll(hits));
@@ -62,9 +62,9 @@ __attribute__((target("avx512bw,bmi2"))) const char* FindNthFromStartWide(const 
 }
 
 __attribute__((target("avx512bw,bmi2"))) const char* FindNthFromEndWide(const char* begin,
-                                                                       size_t size,
-                                                                       unsigned char c,
-                                                                       unsigned n) {
+                                                                        size_t size,
+                                                                        unsigned char c,
+                                                                        unsigned n) {
   for (size_t end = size; end > 0;) {
     const size_t start = end >= 64 ? end - 64 : 0;
     const uint64_t hits = Occurrences(begin + start, end - start, c);

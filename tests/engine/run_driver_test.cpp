@@ -226,8 +226,7 @@ TEST_F(RunDriverTest, PrepareRoutesPartOrWholeLine) {
 TEST_F(RunDriverTest, Md5WritesOneDigestPerLineToTargetOne) {
   Source("abc\n\n");
   Run(SplitMethod::Md5);
-  EXPECT_EQ(Target(1),
-            "900150983cd24fb0d6963f7d28e17f72\r\nd41d8cd98f00b204e9800998ecf8427e\r\n");
+  EXPECT_EQ(Target(1), "900150983cd24fb0d6963f7d28e17f72\r\nd41d8cd98f00b204e9800998ecf8427e\r\n");
   EXPECT_FALSE(HasTarget(0));
 }
 

@@ -49,8 +49,14 @@ TEST(SourceReaderTest, FollowsTheReadingRules) {
       {"lone LF", "a\nb\n", {"a", "b"}},
       {"CR at the very end", "a\r", {"a"}},
       {"byte 26 mid line", "1\n2\n3\n4\nfi\x1Ave\nsix\n", {"1", "2", "3", "4", "fi"}},
-      {"byte 26 at line start", "a\n\x1A" "b\n", {"a"}},
-      {"byte 26 first", "\x1A" "abc", {}},
+      {"byte 26 at line start",
+       "a\n\x1A"
+       "b\n",
+       {"a"}},
+      {"byte 26 first",
+       "\x1A"
+       "abc",
+       {}},
       {"byte-order mark stays", bom + "x\n", {bom + "x"}},
       {"NUL and high bytes", std::string("a\0b\xFF\n", 5), {std::string("a\0b\xFF", 4)}},
       {"only a line end", "\n", {""}},

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/pass_frame.h"
 #include "cli/cli_host.h"
+#include "engine/pass_frame.h"
 #include "engine/source_reader.h"
 #include "faults/fault_support.h"
 #include "report/statistics_run.h"

@@ -1,6 +1,4 @@
 #include "lineops/md5_multi.h"
-#include "support/md5_path_name.h"
-#include "support/rfc1321_cases.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -9,6 +7,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "support/md5_path_name.h"
+#include "support/rfc1321_cases.h"
 
 namespace quillon {
 namespace {

@@ -34,26 +34,23 @@ TEST_F(StatisticsRunTest, WorkedExampleForAllThreeMethods) {
   const std::string tail = "\r\nTotal records processed: 5\r\nTotal time taken: 0 seconds :)";
   const std::string unmatched = "Number:0\tLines:1\tBytes:5\tMask: -\r\n";
   StatisticsRun(host, state, SplitMethod::MasksMany);
-  EXPECT_EQ(Report(SplitMethod::MasksMany),
-            unmatched +
-                "Number:1\tLines:2\tBytes:23\tMask:[apple]\r\n"
-                "Number:2\tLines:2\tBytes:23\tMask:[pear]\r\n"
-                "Number:3\tLines:1\tBytes:8\tMask:[plum]" +
-                tail);
+  EXPECT_EQ(Report(SplitMethod::MasksMany), unmatched +
+                                                "Number:1\tLines:2\tBytes:23\tMask:[apple]\r\n"
+                                                "Number:2\tLines:2\tBytes:23\tMask:[pear]\r\n"
+                                                "Number:3\tLines:1\tBytes:8\tMask:[plum]" +
+                                                tail);
   StatisticsRun(host, state, SplitMethod::MasksSingle);
-  EXPECT_EQ(Report(SplitMethod::MasksSingle),
-            unmatched +
-                "Number:1\tLines:2\tBytes:23\tMask:[apple]\r\n"
-                "Number:2\tLines:1\tBytes:9\tMask:[pear]\r\n"
-                "Number:3\tLines:1\tBytes:8\tMask:[plum]" +
-                tail);
+  EXPECT_EQ(Report(SplitMethod::MasksSingle), unmatched +
+                                                  "Number:1\tLines:2\tBytes:23\tMask:[apple]\r\n"
+                                                  "Number:2\tLines:1\tBytes:9\tMask:[pear]\r\n"
+                                                  "Number:3\tLines:1\tBytes:8\tMask:[plum]" +
+                                                  tail);
   StatisticsRun(host, state, SplitMethod::BlackAndWhite);
-  EXPECT_EQ(Report(SplitMethod::BlackAndWhite),
-            unmatched +
-                "Number:1\tLines:4\tBytes:40\tMask:[apple]\r\n"
-                "Number:2\tLines:0\tBytes:0\tMask:[pear]\r\n"
-                "Number:3\tLines:0\tBytes:0\tMask:[plum]" +
-                tail);
+  EXPECT_EQ(Report(SplitMethod::BlackAndWhite), unmatched +
+                                                    "Number:1\tLines:4\tBytes:40\tMask:[apple]\r\n"
+                                                    "Number:2\tLines:0\tBytes:0\tMask:[pear]\r\n"
+                                                    "Number:3\tLines:0\tBytes:0\tMask:[plum]" +
+                                                    tail);
   EXPECT_EQ(host.completions.back(), "Job is done :)\r\n5 records processed");
   EXPECT_TRUE(host.nameReads.empty());  // no target is written
   EXPECT_FALSE(Exists(host.NameOf(0)));
