@@ -23,6 +23,7 @@ std::string DefaultMaskText() {
 
 std::vector<std::string> GeneratedNames(const std::string& source) {
   std::vector<std::string> names;
+  names.reserve(kAllTargets);
   for (int k = 0; k < kAllTargets; ++k) names.push_back(DefaultTargetName(source, k));
   return names;
 }
