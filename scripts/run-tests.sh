@@ -3,12 +3,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+bash scripts/check-format.sh
+bash scripts/build.sh -DQUILLON_WERROR=ON
+bash scripts/check-tidy.sh build
 
 # The engine and its libraries must build without Qt: configure them once
 # more with the window switched off, so a Qt include there breaks the build.
 cmake -S . -B build-noapp -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_APP=OFF \
-  -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF >/dev/null
+  -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF -DQUILLON_WERROR=ON >/dev/null
 ninja -C build-noapp quillon-cli
 
 ctest --test-dir build --output-on-failure -j2

@@ -18,6 +18,8 @@ packages=(
   qemu-user
   # fuzzing (libFuzzer)
   clang libclang-rt-14-dev
+  # quality gates
+  clang-format clang-tidy
 )
 
 missing=()
