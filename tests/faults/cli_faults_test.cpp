@@ -135,8 +135,8 @@ CliResult CliWithMemoryLimit(const std::vector<std::string>& args, int64_t extra
 class LineLongerThanMemory : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #endif
     source_ = dir_.File("zeros.img");
     WriteFile(source_, "");

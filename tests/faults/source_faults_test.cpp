@@ -215,6 +215,9 @@ int64_t ResidentBytes() {
 
 // One line of 200 MiB: written whole, with memory a small multiple of it.
 TEST_F(SourceFaults, LineOf200MegabytesIsWrittenWhole) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer's shadow memory swamps the bound on peak memory";
+#endif
   constexpr size_t kLineBytes = size_t{200} << 20;
   constexpr size_t kChunk = size_t{1} << 20;
   // Chunk i of the long line: no line end in it, and no two chunks alike.
