@@ -93,6 +93,10 @@ std::string CompleteLogLine(const std::string& path, int64_t lines) {
          "]";
 }
 
+std::string StoppedLogLine(const std::string& path, int64_t lines) {
+  return "Stopped processing: " + path + " [total records processed=" + std::to_string(lines) + "]";
+}
+
 }  // namespace
 
 std::string CompletionText(int64_t lines) {
@@ -123,19 +127,31 @@ PassOutcome RunPass(PassHost& host, ProgramState& state, const Command& command,
   {
     SourceReader reader(path);
     live = LiveSettings::Read(host);
-    outcome.lines = ReadAllLines(host, reader, body.Sink(reader), live, start.runStart);
+    const LinesRead read = ReadAllLines(host, reader, body.Sink(reader), live, start.runStart);
+    outcome.lines = read.lines;
+    outcome.stopped = read.stopped;
     reader.Close();
     // The lines read before the source was cut short are handled as usual;
-    // the pass says that there should have been more.
-    outcome.failures.sourceShrink = reader.Shrink();
+    // the pass says that there should have been more. A stopped pass did not
+    // read to the end, so it cannot tell.
+    if (!read.stopped) outcome.failures.sourceShrink = reader.Shrink();
   }
   host.ShowCounter(outcome.lines, true);
+  // A stopped pass ends like one over the lines it read: the split writes what
+  // its buffers hold; the statistics, which count only whole sources, append
+  // no report.
   body.Finish(start, outcome);
 
   // A split pass names the source as the host shows it now; the statistics
   // name the path they read.
-  host.LogMessage(CompleteLogLine(statistics ? path : host.SourcePath(), outcome.lines));
-  host.ShowCompletion(CompletionText(outcome.lines), outcome.failures);
+  const std::string endPath = statistics ? path : host.SourcePath();
+  if (outcome.stopped) {
+    host.LogMessage(StoppedLogLine(endPath, outcome.lines));
+    host.ShowStopped(outcome.lines, outcome.failures);
+  } else {
+    host.LogMessage(CompleteLogLine(endPath, outcome.lines));
+    host.ShowCompletion(CompletionText(outcome.lines), outcome.failures);
+  }
   guard.EnableInputs();
   return outcome;
 }

@@ -34,6 +34,7 @@ class PassBody {
   // With the source open: the sink that takes the lines.
   virtual LineSink& Sink(const SourceReader& reader) = 0;
   // After the last line, once the final counter is shown: writes what is left.
+  // Also after a stop (outcome.stopped), as if the source ended there.
   virtual void Finish(const PassStart& start, PassOutcome& outcome) = 0;
   // When the pass ends, however it ends, before an error enables the inputs:
   // lets go of what Start and Sink made.
@@ -45,8 +46,10 @@ class PassBody {
 // body's sink with feedback, reports a source cut short, logs the end, shows
 // the completion and enables the inputs. Errors that stop the pass are thrown
 // (CommandError, or std::system_error from the file layer) after the inputs
-// are enabled again; what was already written stays. A stop asked for by the
-// host ends the pass with PassStopped.
+// are enabled again; what was already written stays. A host that is closing
+// (StopRequested) ends the pass with PassStopped and nothing more written; a
+// stop asked for by the user (StopPassRequested) ends it at a feedback point
+// like a pass over the lines read so far, logged and shown as stopped.
 PassOutcome RunPass(PassHost& host, ProgramState& state, const Command& command, PassBody& body);
 
 // "Job is done :)" CR LF n " records processed".

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/pass_progress.h"
+
 namespace quillon {
 
 struct WriteFailures;
@@ -63,6 +65,20 @@ class PassHost {
   // True once the user has asked to end the program during the pass; the pass
   // then stops at once without writing what its buffers still hold.
   virtual bool StopRequested() { return false; }
+
+  // True once the user has asked to stop the pass (Stop, Esc, Ctrl+C), read at
+  // every feedback point. The pass then ends there as if the source ended
+  // after the lines read so far: it writes what its buffers hold, in the
+  // order of its final flush, and calls ShowStopped in place of ShowCompletion.
+  virtual bool StopPassRequested() { return false; }
+  // "Job stopped" CR LF n " records processed", with what went wrong as for
+  // ShowCompletion.
+  virtual void ShowStopped(int64_t lines, const WriteFailures& failures) {
+    ShowCompletion("Job stopped\r\n" + std::to_string(lines) + " records processed", failures);
+  }
+  // How far the pass has come, at every feedback point. A host shows it only
+  // when it can paint, like the counter.
+  virtual void ShowProgress(const PassProgress& /*progress*/) {}
 };
 
 }  // namespace quillon

@@ -36,8 +36,9 @@ bool NextLines(SourceReader& reader, std::vector<std::string_view>& lines) {
   }
 }
 
-int64_t ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
-                  PassClock::time_point runStart) {
+LinesRead ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
+                    PassClock::time_point runStart) {
+  PassProgress progress{0, 0, reader.SizeAtOpen(), runStart};
   std::vector<std::string_view> lines;
   int64_t counter = 0;
   // The interval only changes while events run, and a multiple of 50 v is a
@@ -66,6 +67,12 @@ int64_t ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSett
           live = fresh;
         }
         host.ShowCounter(counter, false);
+        progress.lines = counter;
+        progress.bytesRead = reader.OffsetAfter(rest[taken - 1]);
+        host.ShowProgress(progress);
+        // A stop leaves the lines after this one unread by the sink, though
+        // the reader may hold them already.
+        if (host.StopPassRequested()) return {counter, true};
         const int64_t v = live.feedbackInterval;
         if (counter % (50 * v) == 0) {
           host.ShowSpeed(counter / (WholeSecondsSince(runStart) + 1));
@@ -75,13 +82,13 @@ int64_t ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSett
       rest = rest.subspan(taken);
     }
   }
-  return counter;
+  return {counter, false};
 }
 
 }  // namespace
 
-int64_t ReadAllLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
-                     PassClock::time_point runStart) {
+LinesRead ReadAllLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
+                       PassClock::time_point runStart) {
   try {
     return ReadLines(host, reader, sink, live, runStart);
   } catch (const std::bad_alloc&) {

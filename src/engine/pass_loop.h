@@ -45,11 +45,17 @@ PassClock::time_point PassStartTime();
 // Whole seconds between start and now, the fraction cut off.
 int64_t WholeSecondsSince(PassClock::time_point start);
 
+struct LinesRead {
+  int64_t lines = 0;
+  bool stopped = false;  // the host asked for a stop: the lines after `lines` were not handed on
+};
+
 // Hands every line of the source to the sink and runs the feedback step after
 // each: at every multiple of the feedback interval v the host lets its events
-// run and shows the counter; at every multiple of 50 v it also shows the
-// average speed. Returns the number of lines read.
-int64_t ReadAllLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
-                     PassClock::time_point runStart);
+// run and shows the counter and the progress; at every multiple of 50 v it
+// also shows the average speed. A stop asked for by the host ends the reading
+// at a feedback point. Returns the number of lines handed to the sink.
+LinesRead ReadAllLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
+                       PassClock::time_point runStart);
 
 }  // namespace quillon

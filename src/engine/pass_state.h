@@ -31,6 +31,7 @@ struct PassParameters {
 
 struct PassOutcome {
   bool started = false;  // false when the source was missing
+  bool stopped = false;  // the user stopped it: the lines counted are all it read
   int64_t lines = 0;
   WriteFailures failures;
 };

@@ -207,6 +207,8 @@ bool SourceReader::Next(std::vector<std::string_view>& lines) {
   // The caller is done with its previous lines: their vector and their buffer
   // go back to the reading thread for the chunk after this one.
   lines.swap(ahead_);
+  handedStart_ = aheadStart_;
+  handedBase_ = lines.empty() ? nullptr : lines.front().data();
   aheadWanted_ = true;
   lock.unlock();
   changed_.notify_all();
@@ -222,6 +224,9 @@ void SourceReader::ReadAhead() {
     lock.unlock();
     bool more = false;
     std::exception_ptr error;
+    // The bytes before the first unread one have all been handed out; refills
+    // move that byte and the file's end alike, so this is where the chunk starts.
+    const int64_t start = bytesRead_ - static_cast<int64_t>(end_ - begin_);
     try {
       more = NextChunk(ahead_);
     } catch (...) {
@@ -229,6 +234,7 @@ void SourceReader::ReadAhead() {
     }
     lock.lock();
     aheadMore_ = more;
+    aheadStart_ = start;
     aheadError_ = error;
     aheadReady_ = true;
     changed_.notify_all();

@@ -48,6 +48,14 @@ class SourceReader {
 
   int fd() const { return fd_; }
 
+  // The size of the file when it was opened; -1 when it is not a regular file.
+  int64_t SizeAtOpen() const { return sizeAtOpen_; }
+  // How far into the file the end of `line` lies: `line` must be one of the
+  // lines last handed out by Next.
+  int64_t OffsetAfter(std::string_view line) const {
+    return handedStart_ + (line.data() + line.size() - handedBase_);
+  }
+
  private:
   bool NextChunk(std::vector<std::string_view>& lines);
   bool Refill();
@@ -76,6 +84,11 @@ class SourceReader {
   std::condition_variable changed_;
   std::thread reader_;
   std::vector<std::string_view> ahead_;  // the next chunk, once `aheadReady_`
+  int64_t aheadStart_ = 0;               // the file offset of its first line
+  // The chunk last handed out: the file offset of its first line and where
+  // that line is in memory. The caller's thread only.
+  int64_t handedStart_ = 0;
+  const char* handedBase_ = nullptr;
   std::exception_ptr aheadError_;
   bool aheadMore_ = false;
   bool aheadReady_ = false;

@@ -85,8 +85,10 @@ class StatisticsBody final : public PassBody {
     return *counter_;
   }
 
-  // The report counts what was read, also when the source was cut short.
+  // The report counts what was read, also when the source was cut short; a
+  // stopped pass counted only part of what is there and appends nothing.
   void Finish(const PassStart& start, PassOutcome& outcome) override {
+    if (outcome.stopped) return;
     const std::string reportPath = ReportPath(start.path, method_);
     const std::string report =
         BuildReport(table_, *matcher_, counted_, outcome.lines, WholeSecondsSince(start.runStart));

@@ -27,6 +27,8 @@ class FakeHost : public PassHost {
   std::vector<std::string> names;
   std::function<void(FakeHost&)> onEvents;
   std::function<void(int)> onTargetName;
+  // Asked at every feedback point, after the counter: true stops the pass.
+  std::function<bool(const FakeHost&)> stopPassWhen;
 
   std::vector<std::string> log;
   std::vector<std::string> problems;
@@ -36,6 +38,7 @@ class FakeHost : public PassHost {
   std::vector<int64_t> counters;
   std::optional<int64_t> finalCounter;
   std::vector<int64_t> speeds;
+  std::vector<PassProgress> progress;
   std::vector<int> nameReads;  // one per write
   int64_t eventRuns = 0;
   bool inputsDisabledAtCompletion = false;
@@ -84,6 +87,8 @@ class FakeHost : public PassHost {
     }
   }
   void ShowSpeed(int64_t linesPerSecond) override { speeds.push_back(linesPerSecond); }
+  void ShowProgress(const PassProgress& p) override { progress.push_back(p); }
+  bool StopPassRequested() override { return stopPassWhen && stopPassWhen(*this); }
   bool ProcessEvents() override {
     ++eventRuns;
     if (onEvents) onEvents(*this);
