@@ -8,6 +8,7 @@
 #include "lineops/errors.h"
 #include "lineops/literal_scanner.h"
 #include "lineops/wildcard.h"
+#include "lineops/wildcard_filter.h"
 
 namespace quillon {
 
@@ -29,6 +30,7 @@ struct MaskMatcher::ModeForms {
   std::vector<std::string> bytes;           // converted to Windows-1252 unless Unicode mode
   std::unique_ptr<LiteralScanner> scanner;  // substring mode
   std::vector<WildcardMask> wildcards;      // wildcard mode
+  std::unique_ptr<WildcardFilter> filter;   // wildcard mode
 };
 
 MaskMatcher::MaskMatcher(std::vector<std::string> masks)
@@ -49,6 +51,7 @@ MaskMatcher::ModeForms& MaskMatcher::Forms(MatchSettings settings) {
   } else {
     forms->wildcards.reserve(masks_.size());
     for (const auto& bytes : forms->bytes) forms->wildcards.emplace_back(bytes);
+    forms->filter = std::make_unique<WildcardFilter>(forms->wildcards);
   }
   slot = std::move(forms);
   return *slot;
@@ -159,30 +162,96 @@ void MaskMatcher::MatchSubstrings(std::span<const std::string_view> lines, size_
   pairs_ = std::move(pairs);  // its memory serves the next run
 }
 
+// Lines are filtered a chunk at a time, so that the open (line, mask) pairs of a chunk stay
+// few whatever the piece.
+constexpr size_t kFilterChunkBytes = size_t{1} << 20;
+constexpr size_t kFilterChunkPairs = size_t{1} << 22;
+
 void MaskMatcher::MatchWildcards(std::span<const std::string_view> lines, size_t limit,
                                  MatchPolicy policy, ModeForms& forms, size_t maxMatches,
                                  LineMatches& out) {
+  WildcardFilter& filter = *forms.filter;
+  const std::span<const uint32_t> unfiltered = filter.Unfiltered();
+  const size_t unfiltered_count = static_cast<size_t>(
+      std::lower_bound(unfiltered.begin(), unfiltered.end(), static_cast<uint32_t>(limit)) -
+      unfiltered.begin());
+  const size_t chunk_lines = std::max<size_t>(64, kFilterChunkPairs / limit);
   out.offsets_.reserve(lines.size() + 1);
-  for (const std::string_view line : lines) {
-    text_->Assign(line);
-    try {
-      for (size_t i = 0; i < limit; ++i) {
-        if (!forms.wildcards[i].Matches(*text_)) continue;
-        out.masks_.push_back(static_cast<uint32_t>(i));
-        if (policy == MatchPolicy::FirstMatch) break;
+  size_t chunk_begin = 0;
+  while (chunk_begin < lines.size()) {
+    size_t chunk_end = chunk_begin + 1;
+    const char* const chunk_start = lines[chunk_begin].data();
+    while (chunk_end < lines.size() && chunk_end - chunk_begin < chunk_lines &&
+           static_cast<size_t>(lines[chunk_end].data() - chunk_start) < kFilterChunkBytes) {
+      ++chunk_end;
+    }
+    const std::span<const std::string_view> chunk =
+        lines.subspan(chunk_begin, chunk_end - chunk_begin);
+    pairs_.clear();
+    filter.Candidates(chunk, limit, pairs_, full_lines_);
+
+    size_t next_pair = 0;
+    for (size_t i = 0; i < chunk.size(); ++i) {
+      const size_t pairs_end = next_pair;
+      size_t line_pairs_end = pairs_end;
+      while (line_pairs_end < pairs_.size() && (pairs_[line_pairs_end] >> 32) == i) {
+        ++line_pairs_end;
       }
-    } catch (const std::bad_alloc&) {
-      throw;  // not the line's answer: the matching as a whole fails
-    } catch (...) {
-      // The answers of this line are incomplete: drop them and stop here.
-      out.masks_.resize(out.offsets_.back());
-      out.error_ = std::current_exception();
-      return;
+      next_pair = line_pairs_end;
+      bool assigned = false;
+      // Is mask m, left open by the filter, a match?
+      const auto test = [&](uint32_t m) {
+        switch (filter.KindOf(m)) {
+          case MaskPlan::Kind::kEveryTest:
+          case MaskPlan::Kind::kConfirm:
+            if (!assigned) {
+              text_->Assign(chunk[i]);
+              assigned = true;
+            }
+            return forms.wildcards[m].Matches(*text_);
+          default:
+            return true;  // the filter's answer is exact
+        }
+      };
+      try {
+        if (full_lines_[i] != 0) {
+          text_->Assign(chunk[i]);
+          for (size_t m = 0; m < limit; ++m) {
+            if (!forms.wildcards[m].Matches(*text_)) continue;
+            out.masks_.push_back(static_cast<uint32_t>(m));
+            if (policy == MatchPolicy::FirstMatch) break;
+          }
+        } else {
+          // The line's open masks in list order: its pairs merged with the unfiltered masks.
+          size_t p = pairs_end;
+          size_t u = 0;
+          while (p < line_pairs_end || u < unfiltered_count) {
+            uint32_t m;
+            if (u == unfiltered_count ||
+                (p < line_pairs_end && static_cast<uint32_t>(pairs_[p]) < unfiltered[u])) {
+              m = static_cast<uint32_t>(pairs_[p++]);
+            } else {
+              m = unfiltered[u++];
+            }
+            if (!test(m)) continue;
+            out.masks_.push_back(m);
+            if (policy == MatchPolicy::FirstMatch) break;
+          }
+        }
+      } catch (const std::bad_alloc&) {
+        throw;  // not the line's answer: the matching as a whole fails
+      } catch (...) {
+        // The answers of this line are incomplete: drop them and stop here.
+        out.masks_.resize(out.offsets_.back());
+        out.error_ = std::current_exception();
+        return;
+      }
+      out.offsets_.push_back(static_cast<uint32_t>(out.masks_.size()));
+      if (policy == MatchPolicy::AllMatches && out.masks_.size() >= maxMatches) {
+        return;  // the later lines are left to a later call
+      }
     }
-    out.offsets_.push_back(static_cast<uint32_t>(out.masks_.size()));
-    if (policy == MatchPolicy::AllMatches && out.masks_.size() >= maxMatches) {
-      return;  // the later lines are left to a later call
-    }
+    chunk_begin = chunk_end;
   }
 }
 

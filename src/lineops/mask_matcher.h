@@ -107,7 +107,8 @@ class MaskMatcher {
   std::unique_ptr<ModeForms> forms_[4];  // by (useSubstring, unicodeMode)
   std::unique_ptr<WildcardText> text_;
   std::vector<uint32_t> scratch_;
-  std::vector<uint64_t> pairs_;  // (line, mask) of every match, in order
+  std::vector<uint64_t> pairs_;      // (line, mask) of every match, in order
+  std::vector<uint8_t> full_lines_;  // wildcard lines that are tested against every mask
 };
 
 }  // namespace quillon

@@ -60,18 +60,22 @@ class WildcardMask {
   // Does the mask cover the whole text? Raises InvalidMaskError when !Valid().
   bool Matches(const WildcardText& text) const;
 
- private:
   enum class Kind : uint8_t { kChar, kAnyChar, kAnyText, kSet };
   struct Element {
     Kind kind;
     uint32_t value;  // kChar: the upper-cased character's key; kSet: index into sets_.
   };
   struct CharSet {
-    std::bitset<256> members;
+    std::bitset<256> members;  // upper-cased by ASCII rules
     bool negated = false;
     bool Accepts(uint32_t key) const { return key < 256 && members[key] != negated; }
   };
+  // The mask as read, for the line filter that works out which lines can match it at all.
+  // Empty for an invalid mask.
+  const std::vector<Element>& Elements() const { return elements_; }
+  const CharSet& Set(const Element& element) const { return sets_[element.value]; }
 
+ private:
   // Reads the set whose `[` is at mask[pos]; returns the position after its `]`, or npos when
   // the set is invalid.
   size_t ReadSet(std::string_view mask, size_t pos);
