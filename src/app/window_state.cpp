@@ -1,10 +1,10 @@
 #include "app/window_state.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 
 #include "lineops/integer_text.h"
+#include "report/state_location.h"
 
 namespace quillon {
 namespace {
@@ -133,9 +133,7 @@ void WriteWindowState(IniFile& ini, const WindowState& state) {
 }
 
 std::string IniPathForExecutable(std::string_view executablePath) {
-  std::filesystem::path path(executablePath);
-  path.replace_extension(".ini");
-  return path.string();
+  return IniBesideExecutable(executablePath);
 }
 
 WindowState WindowStateStore::Restore(const WindowState& current) {

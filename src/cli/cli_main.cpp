@@ -36,11 +36,15 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   try {
     options = ParseOptions(argc, argv);
   } catch (const UsageError& error) {
-    err << "quillon-cli: " << error.what() << "\n\n" << UsageText();
+    err << UsageErrorText(error);
     return 2;
   }
   if (options.help) {
     out << UsageText();
+    return 0;
+  }
+  if (options.version) {
+    out << VersionText();
     return 0;
   }
 

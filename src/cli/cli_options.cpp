@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "lineops/integer_text.h"
+#include "quillon_version.h"
 
 namespace quillon::cli {
 
@@ -34,13 +36,25 @@ std::string UsageText() {
       "  --unicode        use masks as UTF-8 instead of converting them to Windows-1252\n"
       "  --rule TEXT      prepare setting (default /3010)\n"
       "  --length TEXT    salted hash length (default 8)\n"
-      "  --log            write the application log beside the executable\n"
+      "  --log            write the application log (beside the executable; when\n"
+      "                   installed: $XDG_STATE_HOME/quillon/quillon.log)\n"
       "  --progress       show progress on standard error when it is a terminal\n"
-      "  --help           show this text\n"
+      "  -h, --help       show this text\n"
+      "  --version        show the version\n"
+      "\n"
+      "An option's value may also follow it after '=', as in --buffer=5000.\n"
       "\n"
       "Exit status: 0 done; 1 the pass failed; 2 bad usage; 3 done, but some lines\n"
       "or the report could not be written, or the source became shorter during the pass.\n";
   return text;
+}
+
+std::string VersionText() {
+  return std::string("quillon-cli ") + kVersion + "\n";
+}
+
+std::string UsageErrorText(const UsageError& error) {
+  return std::string("quillon-cli: ") + error.what() + "\nTry 'quillon-cli --help'.\n";
 }
 
 Options ParseOptions(int argc, const char* const* argv) {
@@ -50,16 +64,26 @@ Options ParseOptions(int argc, const char* const* argv) {
   bool haveSource = false;
   bool optionsEnded = false;
   for (int i = 0; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+    std::string_view arg = argv[i];
+    // "--option=value" stands for "--option value".
+    std::optional<std::string> attached;
+    if (const size_t equals = arg.find('=');
+        !optionsEnded && arg.starts_with("--") && equals != std::string_view::npos) {
+      attached = std::string(arg.substr(equals + 1));
+      arg = arg.substr(0, equals);
+    }
     auto value = [&]() -> std::string {
+      if (attached) return *std::exchange(attached, std::nullopt);
       if (i + 1 >= argc) throw UsageError("option " + std::string(arg) + " needs a value");
       return argv[++i];
     };
-    if (!optionsEnded && arg.starts_with("--")) {
+    if (!optionsEnded && (arg == "-h" || arg == "--help")) {
+      options.help = true;
+    } else if (!optionsEnded && arg.starts_with("--")) {
       if (arg == "--") {
         optionsEnded = true;
-      } else if (arg == "--help") {
-        options.help = true;
+      } else if (arg == "--version") {
+        options.version = true;
       } else if (arg == "--masks") {
         options.masksFile = value();
       } else if (arg == "--names") {
@@ -85,6 +109,7 @@ Options ParseOptions(int argc, const char* const* argv) {
       } else {
         throw UsageError("unknown option " + std::string(arg));
       }
+      if (attached) throw UsageError("option " + std::string(arg) + " takes no value");
     } else if (!haveCommand) {
       haveCommand = true;
       commandName = arg;
@@ -95,7 +120,7 @@ Options ParseOptions(int argc, const char* const* argv) {
       throw UsageError("more than one source given");
     }
   }
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   if (!haveCommand) throw UsageError("no command given");
   options.command = FindCommand(commandName);
   if (options.command == nullptr) throw UsageError("unknown command " + commandName);

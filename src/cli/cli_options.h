@@ -22,12 +22,13 @@ struct Options {
   bool log = false;
   bool progress = false;
   bool help = false;
+  bool version = false;
 };
 
 // Parses the arguments after the program name. Throws UsageError on bad usage.
 Options ParseOptions(int argc, const char* const* argv);
 
-// Bad usage: quillon-cli shows the message and the usage.
+// Bad usage: quillon-cli names the problem in one line and points to --help.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -35,5 +36,9 @@ class UsageError : public std::runtime_error {
 
 // The text of --help, the commands listed from the command table.
 std::string UsageText();
+// The line of --version.
+std::string VersionText();
+// The two lines that a usage error prints on standard error.
+std::string UsageErrorText(const UsageError& error);
 
 }  // namespace quillon::cli

@@ -1,21 +1,18 @@
 #include "report/app_log.h"
 
 #include <langinfo.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string_view>
 
 #include "engine/append_file.h"
+#include "report/state_location.h"
 
 namespace quillon {
 
 std::string AppLog::DefaultPath() {
-  std::string path(4096, '\0');
-  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-  path.resize(length > 0 ? static_cast<size_t>(length) : 0);
-  return path + ".log";
+  return CurrentStatePaths().log;
 }
 
 char LocaleTimeSeparator() {

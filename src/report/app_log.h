@@ -6,11 +6,12 @@
 namespace quillon {
 
 // The application log: one timestamped line per call, appended to a file
-// beside the executable while the log toggle is on.
+// while the log toggle is on.
 class AppLog {
  public:
   explicit AppLog(std::string path) : path_(std::move(path)) {}
-  // The running executable's full path followed by ".log".
+  // The running executable's full path followed by ".log"; for an installed
+  // program the log in the user's state folder (see state_location.h).
   static std::string DefaultPath();
 
   const std::string& path() const { return path_; }

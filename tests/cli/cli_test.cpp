@@ -129,21 +129,57 @@ TEST_F(CliTest, FailuresGoToStandardErrorWithTheirStatus) {
   EXPECT_FALSE(Exists(source + ".1.txt") && ReadFile(source + ".1.txt").empty());
 }
 
-TEST_F(CliTest, BadUsageExitsTwoWithTheUsage) {
+// A usage error names the problem in one line and points to --help, rather
+// than burying the problem under the whole usage.
+TEST_F(CliTest, BadUsageExitsTwoWithOneLineAndAPointerToHelp) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{},
                                                {"nonsense", "x"},
                                                {"many"},
                                                {"many", "--buffer", "0", "x"},
+                                               {"many", "--buffer=0", "x"},
                                                {"many", "--bogus", "x"},
+                                               {"many", "--bogus=1", "x"},
+                                               {"many", "--wildcard=yes", "x"},
                                                {"many", "a", "b"},
                                                {"many", "x", "--masks"}}) {
     const CliResult result = Cli(args);
     EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("Usage: quillon-cli COMMAND [OPTIONS] SOURCE"), std::string::npos);
+    EXPECT_EQ(result.out, "");
+    const size_t firstLineEnd = result.err.find('\n');
+    ASSERT_NE(firstLineEnd, std::string::npos);
+    EXPECT_TRUE(result.err.starts_with("quillon-cli: ")) << result.err;
+    EXPECT_EQ(result.err.substr(firstLineEnd + 1), "Try 'quillon-cli --help'.\n");
   }
-  const CliResult help = Cli({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("stata-blackwhite"), std::string::npos);
+  for (const char* help : {"--help", "-h"}) {
+    const CliResult result = Cli({help});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out.starts_with("Usage: quillon-cli COMMAND [OPTIONS] SOURCE")) << help;
+    EXPECT_NE(result.out.find("stata-blackwhite"), std::string::npos);
+  }
+}
+
+TEST_F(CliTest, VersionPrintsTheProjectVersion) {
+  const CliResult result = Cli({"--version"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, std::string("quillon-cli ") + QUILLON_PROJECT_VERSION + "\n");
+  EXPECT_EQ(result.err, "");
+}
+
+// "--option=value" does what "--option value" does, also for a value that
+// holds '=' itself.
+TEST_F(CliTest, OptionValueMayBeAttachedWithEquals) {
+  WriteFile(source, "k=1/x\nk=2/y\n");
+  const std::string masks = dir.File("masks.txt");
+  WriteFile(masks, "1/\n");
+  const CliResult attached = Cli({"many", "--masks=" + masks, "--buffer=1", source});
+  ASSERT_EQ(attached.status, 0) << attached.err;
+  EXPECT_EQ(ReadFile(source + ".1.txt"), "k=1/x\r\n");
+  EXPECT_EQ(ReadFile(source + ".0.txt"), "k=2/y\r\n");
+  const std::string pairs = dir.File("pairs.txt");
+  WriteFile(pairs, "key=value\n");
+  const CliResult rule = Cli({"prepare", "--rule==1010", pairs});
+  ASSERT_EQ(rule.status, 0) << rule.err;
+  EXPECT_EQ(ReadFile(pairs + ".1.txt"), "key\r\n");
 }
 
 TEST_F(CliTest, OptionValueMayStartWithADash) {
