@@ -6,6 +6,8 @@
 #include <QScreen>
 
 #include "app/about_picture.h"
+#include "quillon_version.h"
+#include "report/state_location.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ constexpr int kShownHeight = 280;
 constexpr int kPanelHeight = 42;
 constexpr int kPictureMargin = 2;
 constexpr int kPictureMaxHeight = 300;
+constexpr int kLocationsHeight = 52;
 
 }  // namespace
 
@@ -38,7 +41,7 @@ AboutBox::AboutBox(QWidget* parent)
   picture_->setGeometry(kPictureMargin, kPictureMargin, picture.width(),
                         std::min(picture.height(), kPictureMaxHeight));
 
-  title_ = new QLabel(QStringLiteral("Quillon v1.3"), this);
+  title_ = new QLabel(QStringLiteral("Quillon v") + QString::fromLatin1(quillon::kVersion), this);
   title_->setObjectName(QStringLiteral("Label8"));
   QFont font = title_->font();
   font.setBold(true);
@@ -50,6 +53,24 @@ AboutBox::AboutBox(QWidget* parent)
   title_->move(8, 8);
   title_->adjustSize();
   title_->raise();
+
+  // Where this program keeps its state and its log: beside the executable, or
+  // in the user's folders once installed.
+  const quillon::StatePaths paths = quillon::CurrentStatePaths();
+  locations_ =
+      new QLabel(QStringLiteral("Settings: %1\nLog: %2")
+                     .arg(QString::fromStdString(paths.ini), QString::fromStdString(paths.log)),
+                 this);
+  locations_->setObjectName(QStringLiteral("LabelLocations"));
+  locations_->setWordWrap(true);
+  locations_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QFont small = locations_->font();
+  small.setPixelSize(10);
+  locations_->setFont(small);
+  locations_->setPalette(text);
+  locations_->setGeometry(8, kShownHeight - kPanelHeight - kLocationsHeight, kWidth - 16,
+                          kLocationsHeight);
+  locations_->raise();
 
   buttonPanel_ = new QWidget(this);
   buttonPanel_->setObjectName(QStringLiteral("PanelOK"));

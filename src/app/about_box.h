@@ -7,7 +7,8 @@ class QPushButton;
 
 // The about box: an always-on-top window without title-bar buttons that is
 // only ever shown and hidden, never closed. Its parts keep their designer
-// names as objectNames ("Image1", "Label8", "PanelOK", "ButtonOK").
+// names as objectNames ("Image1", "Label8", "PanelOK", "ButtonOK"); below the
+// title it says where the state file and the log are.
 class AboutBox : public QWidget {
   Q_OBJECT
 
@@ -23,6 +24,7 @@ class AboutBox : public QWidget {
 
   QLabel* picture_ = nullptr;        // Image1
   QLabel* title_ = nullptr;          // Label8
+  QLabel* locations_ = nullptr;      // where the state and the log are
   QWidget* buttonPanel_ = nullptr;   // PanelOK
   QPushButton* okButton_ = nullptr;  // ButtonOK
 };

@@ -147,6 +147,14 @@ void MainWindow::ChooseSourceClicked() {
   FillTargetNames(sourceDialog_.fileName);
 }
 
+void MainWindow::OpenSource(const QString& path) {
+  sourcePathEdit_->setText(path);
+  sourceDialog_.fileName = path;
+  sourceDialog_.initialDir = QFileInfo(path).absolutePath();
+  targetNamesMemo_->clear();
+  FillTargetNames(path);
+}
+
 void MainWindow::FillTargetNames(const QString& sourceName) {
   const std::string source = sourceName.toStdString();
   QString names;

@@ -53,6 +53,8 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
   const quillon::ProgramState& programState() const { return program_; }
   // Half the length of the last salted-hash answer that was a valid number.
   int32_t saltedHashHalfLength() const { return saltedHashHalfLength_; }
+  // Opens a file as the source as choosing it with "..." does (quillon FILE).
+  void OpenSource(const QString& path);
 
   // What a pass reads from the window and shows in it.
   std::string SourcePath() const override;
