@@ -1,5 +1,8 @@
 #include "cli/cli_host.h"
 
+#include <algorithm>
+
+#include "cli/stop_signals.h"
 #include "lineops/integer_text.h"
 
 namespace quillon::cli {
@@ -37,7 +40,6 @@ void CliHost::ShowSourceProblem(const std::string& text) {
 }
 
 void CliHost::ShowCompletion(const std::string& text, const WriteFailures& failures) {
-  if (showProgress_) err_ << '\n';
   out_ << ToUnixLines(text) << '\n';
   out_.flush();
   if (!failures.empty()) {
@@ -46,13 +48,48 @@ void CliHost::ShowCompletion(const std::string& text, const WriteFailures& failu
   }
 }
 
-void CliHost::ShowCounter(int64_t lines, bool final) {
+// The progress line is redrawn at most ten times a second, and cleared once
+// the pass has read its last line, before anything else is printed.
+void CliHost::ShowCounter(int64_t /*lines*/, bool final) {
+  if (!final || progressWidth_ == 0) return;
+  err_ << '\r' << std::string(progressWidth_, ' ') << '\r';
+  err_.flush();
+  progressWidth_ = 0;
+}
+
+void CliHost::ShowProgress(const PassProgress& progress) {
   if (!showProgress_) return;
   const auto now = std::chrono::steady_clock::now();
-  if (!final && now - lastProgress_ < std::chrono::milliseconds(200)) return;
+  if (progressWidth_ > 0 && now - lastProgress_ < std::chrono::milliseconds(100)) return;
   lastProgress_ = now;
-  err_ << "\rProcessed: " << lines << "   Average Speed (lines/second): " << speed_ << "   ";
+  std::string line = ProgressLine(progress, std::chrono::system_clock::now());
+  const size_t width = line.size();
+  if (width < progressWidth_) line.append(progressWidth_ - width, ' ');
+  err_ << '\r' << line;
   err_.flush();
+  progressWidth_ = std::max(width, progressWidth_);
+}
+
+bool CliHost::StopPassRequested() {
+  return StopSignal() != 0;
+}
+
+void CliHost::ShowStopped(int64_t lines, const WriteFailures& failures) {
+  err_ << "Stopped: " << lines << " records processed\n";
+  if (!failures.empty()) err_ << ToUnixLines(failures.Describe()) << '\n';
+  err_.flush();
+  exitCode_ = 128 + StopSignal();
+}
+
+std::string ProgressLine(const PassProgress& progress, std::chrono::system_clock::time_point now) {
+  const ProgressEstimate estimate = EstimateProgress(progress, now);
+  const auto elapsedMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - progress.runStart).count();
+  const int64_t perSecond = elapsedMs > 0 ? progress.lines * 1000 / elapsedMs : 0;
+  std::string line = estimate.percent ? std::to_string(*estimate.percent) + "%  " : "";
+  line += std::to_string(progress.lines) + " records  " + std::to_string(perSecond) + " records/s";
+  if (estimate.secondsLeft) line += "  " + TimeLeftText(*estimate.secondsLeft) + " left";
+  return line;
 }
 
 }  // namespace quillon::cli

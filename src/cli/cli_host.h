@@ -35,8 +35,14 @@ class CliHost final : public PassHost {
   void ShowCompletion(const std::string& text, const WriteFailures& failures) override;
   void SetInputsEnabled(bool) override {}
   void ShowCounter(int64_t lines, bool final) override;
-  void ShowSpeed(int64_t linesPerSecond) override { speed_ = linesPerSecond; }
+  void ShowSpeed(int64_t /*linesPerSecond*/) override {}
+  void ShowProgress(const PassProgress& progress) override;
   bool ProcessEvents() override { return false; }
+  // SIGINT or SIGTERM (see stop_signals.h).
+  bool StopPassRequested() override;
+  // Nothing on standard output: "Stopped: N records processed" on standard
+  // error, and the exit status of the signal, 128 + its number.
+  void ShowStopped(int64_t lines, const WriteFailures& failures) override;
 
  private:
   const Options& options_;
@@ -46,11 +52,15 @@ class CliHost final : public PassHost {
   std::ostream& err_;
   bool showProgress_;
   int32_t bufferSize_ = kDefaultBufferSize;
-  int64_t speed_ = 0;
   AppLog log_;
   std::chrono::steady_clock::time_point lastProgress_{};
+  size_t progressWidth_ = 0;  // of the progress line on the terminal, 0 when there is none
   int exitCode_ = 0;
 };
+
+// The progress line of --progress: the share read, the records, the records
+// per second and the time left.
+std::string ProgressLine(const PassProgress& progress, std::chrono::system_clock::time_point now);
 
 // Window texts use CR LF; a terminal wants LF.
 std::string ToUnixLines(const std::string& text);

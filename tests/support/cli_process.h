@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,9 +42,12 @@ inline constexpr unsigned kHangGuardSeconds = 120;
 // Runs program with args as a real process and collects what it prints.
 // Its output goes through pipes, which a file-size limit does not touch.
 // SIGXFSZ and SIGPIPE are set back to their defaults in the child, so that
-// only the program itself can ignore them.
+// only the program itself can ignore them. `whileRunning` runs in the parent
+// once the child is started, before its output is read (the child may print
+// up to a pipe's capacity meanwhile): it may send it signals.
 inline ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                                ProcessLimits limits = {}) {
+                                ProcessLimits limits = {},
+                                const std::function<void(pid_t)>& whileRunning = {}) {
   std::vector<const char*> argv{program.c_str()};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
@@ -82,6 +86,8 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
     result.err = "fork failed";
     return result;
   }
+
+  if (whileRunning) whileRunning(child);
 
   // Both pipes are read as output arrives, so the child never waits on a full one.
   struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
