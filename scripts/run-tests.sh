@@ -14,6 +14,7 @@ cmake -S . -B build-noapp -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_AP
 ninja -C build-noapp quillon-cli
 
 ctest --test-dir build --output-on-failure -j2
+bash scripts/check-install.sh build-package
 
 # Once more with AddressSanitizer, UndefinedBehaviorSanitizer and the checked
 # standard library.

@@ -20,6 +20,8 @@ packages=(
   clang libclang-rt-14-dev
   # quality gates
   clang-format clang-tidy
+  # install and package checks (validators, man pages, the Debian package)
+  desktop-file-utils appstream man-db dpkg-dev fakeroot file librsvg2-bin
 )
 
 missing=()
