@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "cli/cli_main.h"
+#include "faults/cli_in_child.h"
 #include "faults/fault_support.h"
 #include "report/statistics_run.h"
 #include "support/run_cli.h"
@@ -84,52 +85,6 @@ TEST(CliFaults, ExitStatusAndMessageSayWhatWentWrong) {
   }
 }
 
-// The address space of this process now, in bytes.
-int64_t VirtualBytes() {
-  std::ifstream statm("/proc/self/statm");
-  int64_t pages = 0;
-  statm >> pages;
-  return pages * ::sysconf(_SC_PAGESIZE);
-}
-
-// Runs the tool in a child process that may use `extraBytes` more address
-// space than this one, so that running out of memory is an error and not the
-// end of the machine.
-CliResult CliWithMemoryLimit(const std::vector<std::string>& args, int64_t extraBytes) {
-  int channel[2];
-  if (::pipe(channel) != 0) return {-1, "", "no pipe"};
-  const int64_t limit = VirtualBytes() + extraBytes;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
-    const struct rlimit memory = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-    ::setrlimit(RLIMIT_AS, &memory);
-    const CliResult result = Cli(args);
-    const std::string report = std::to_string(result.status) + "\n" +
-                               std::to_string(result.out.size()) + "\n" + result.out + result.err;
-    static_cast<void>(!::write(channel[1], report.data(), report.size()));
-    ::_exit(0);
-  }
-  ::close(channel[1]);
-  std::string report;
-  char chunk[4096];
-  for (ssize_t got; (got = ::read(channel[0], chunk, sizeof chunk)) > 0;) report.append(chunk, got);
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || report.empty())
-    return {-1, "", "the child died: " + std::to_string(status)};
-  std::istringstream in(report);
-  CliResult result{};
-  size_t outSize = 0;
-  in >> result.status >> outSize;
-  in.get();
-  result.out.resize(outSize);
-  in.read(result.out.data(), static_cast<std::streamsize>(outSize));
-  result.err.assign(std::istreambuf_iterator<char>(in), {});
-  return result;
-}
-
 // `many` on a source that is one line longer than the memory the process may
 // take (a file of zero bytes, as a preallocated disk image is).
 class LineLongerThanMemory : public ::testing::Test {
@@ -141,7 +96,7 @@ class LineLongerThanMemory : public ::testing::Test {
     source_ = dir_.File("zeros.img");
     WriteFile(source_, "");
     fs::resize_file(source_, int64_t{1} << 30);  // sparse: takes no disk space
-    result_ = CliWithMemoryLimit({"many", source_}, int64_t{320} << 20);
+    result_ = CliInChild({"many", source_}, int64_t{320} << 20).result;
   }
   TempDir dir_;
   std::string source_;

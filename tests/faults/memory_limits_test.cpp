@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 
+#include "faults/cli_in_child.h"
 #include "faults/fault_support.h"
 #include "support/run_cli.h"
 
@@ -32,69 +33,6 @@ bool UnderSanitizer() {
 #else
   return false;
 #endif
-}
-
-// The address space and the resident memory of this process now, in bytes.
-int64_t VirtualBytes() {
-  std::ifstream statm("/proc/self/statm");
-  int64_t pages = 0;
-  statm >> pages;
-  return pages * ::sysconf(_SC_PAGESIZE);
-}
-int64_t ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  int64_t pages = 0;
-  statm >> pages >> pages;
-  return pages * ::sysconf(_SC_PAGESIZE);
-}
-
-struct ChildRun {
-  CliResult result;
-  int64_t peakKiB = 0;  // largest resident memory of the child
-};
-
-// Runs the tool in a child process, which may take `extraAddressSpace` more
-// bytes of address space than this one when that is given.
-ChildRun CliInChild(const std::vector<std::string>& args,
-                    std::optional<int64_t> extraAddressSpace) {
-  int channel[2];
-  if (::pipe(channel) != 0) return {{-1, "", "no pipe"}};
-  const int64_t limit = VirtualBytes() + extraAddressSpace.value_or(0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
-    if (extraAddressSpace) {
-      const struct rlimit memory = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-      ::setrlimit(RLIMIT_AS, &memory);
-    }
-    const CliResult result = Cli(args);
-    const std::string report = std::to_string(result.status) + "\n" +
-                               std::to_string(result.out.size()) + "\n" + result.out + result.err;
-    static_cast<void>(!::write(channel[1], report.data(), report.size()));
-    ::_exit(0);
-  }
-  ::close(channel[1]);
-  std::string report;
-  char chunk[4096];
-  for (ssize_t got; (got = ::read(channel[0], chunk, sizeof chunk)) > 0;) report.append(chunk, got);
-  ::close(channel[0]);
-  int status = 0;
-  struct rusage usage {};
-  ::wait4(child, &status, 0, &usage);
-  ChildRun run;
-  run.peakKiB = usage.ru_maxrss;
-  if (!WIFEXITED(status) || report.empty()) {
-    run.result = {-1, "", "the child died: " + std::to_string(status)};
-    return run;
-  }
-  std::istringstream in(report);
-  size_t outSize = 0;
-  in >> run.result.status >> outSize;
-  in.get();
-  run.result.out.resize(outSize);
-  in.read(run.result.out.data(), static_cast<std::streamsize>(outSize));
-  run.result.err.assign(std::istreambuf_iterator<char>(in), {});
-  return run;
 }
 
 // A source of 64 MB in lines of about 100 bytes: each of the 256 targets of a
