@@ -2,12 +2,18 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -19,6 +25,7 @@
 #include "app/window_host.h"
 #include "engine/block_writer.h"
 #include "engine/pass_defaults.h"
+#include "engine/pass_progress.h"
 #include "lineops/line_hash.h"
 #include "report/app_log.h"
 #include "report/run_command.h"
@@ -60,16 +67,27 @@ MainWindow::MainWindow(Environment environment)
 
   CreateControls();
   CreateMenu();
+  CreateProgressDisplay();
   // The mask counter stays blank until the masks are first edited; a key
   // press refreshes it too, before the key takes effect.
   connect(maskListMemo_, &QPlainTextEdit::textChanged, this, &MainWindow::UpdateMaskCount);
   maskListMemo_->installEventFilter(this);
+  setAcceptDrops(true);
+  for (QWidget* editor :
+       {static_cast<QWidget*>(sourcePathEdit_), static_cast<QWidget*>(prepareSettingEdit_),
+        maskListMemo_->viewport(), targetNamesMemo_->viewport()}) {
+    editor->installEventFilter(this);
+  }
   connect(chooseSourceButton_, &QPushButton::clicked, this, &MainWindow::ChooseSourceClicked);
 
   ReportingErrors([this] { RestoreWindowState(); });
 
   aboutBox_ = new AboutBox(this);
-  aboutBox_->addAction(aboutAction_);  // F1 hides the box while it has the focus too
+  // The box does not block the main window: every command and toggle works
+  // by its key while the box has the focus too (F1 hides it again).
+  for (QAction* action : findChild<QMenu*>(QStringLiteral("MenuItem1"))->actions()) {
+    if (!action->isSeparator()) aboutBox_->addAction(action);
+  }
 }
 
 // A window torn down without being closed first still keeps its state; after
@@ -101,6 +119,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == maskListMemo_ && event->type() == QEvent::KeyPress) UpdateMaskCount();
+  // Files dropped on an editor are meant for the window, not as text.
+  const QEvent::Type type = event->type();
+  if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (drag->mimeData()->hasUrls()) {
+      if (type == QEvent::Drop) {
+        dropEvent(drag);
+      } else {
+        drag->acceptProposedAction();
+      }
+      return true;
+    }
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -119,6 +150,13 @@ void MainWindow::ReportingErrors(const std::function<void()>& action) {
 // salted hash asks for its length first; Cancel keeps the offered "8".
 void MainWindow::RunPassCommand(const Command& command) {
   if (program_.passRunning) return;
+  struct RunningDisplay {
+    MainWindow& window;
+    explicit RunningDisplay(MainWindow& w) : window(w) { window.ShowPassRunning(true); }
+    ~RunningDisplay() { window.ShowPassRunning(false); }
+    RunningDisplay(const RunningDisplay&) = delete;
+    RunningDisplay& operator=(const RunningDisplay&) = delete;
+  };
   std::optional<QString> hashLength;
   if (command.method == SplitMethod::SaltedHash) {
     const QString kDefault = quillon::FromUtf8(quillon::kDefaultHashLength);
@@ -127,6 +165,7 @@ void MainWindow::RunPassCommand(const Command& command) {
                                   QStringLiteral("Desired length of final hash (64 max)"), kDefault)
                      .value_or(kDefault);
   }
+  const RunningDisplay running(*this);
   ReportingErrors([this, &command, &hashLength] {
     if (hashLength) {
       saltedHashHalfLength_ = quillon::HashHalfLengthFromAnswer(hashLength->toStdString());
@@ -135,9 +174,18 @@ void MainWindow::RunPassCommand(const Command& command) {
   });
 }
 
+// The dialog opens in the folder of the source path shown, when there is one.
 void MainWindow::ChooseSourceClicked() {
-  const std::optional<QString> chosen =
-      dialogs_->OpenFile(sourceDialog_.title, sourceDialog_.initialDir, sourceDialog_.fileName);
+  const QString shown = sourcePathEdit_->text();
+  if (!shown.isEmpty()) {
+    const QFileInfo folder(QFileInfo(shown).absolutePath());
+    if (folder.isDir()) sourceDialog_.initialDir = folder.absoluteFilePath();
+  }
+  UseChosenSource(
+      dialogs_->OpenFile(sourceDialog_.title, sourceDialog_.initialDir, sourceDialog_.fileName));
+}
+
+void MainWindow::UseChosenSource(const std::optional<QString>& chosen) {
   if (chosen) {
     sourcePathEdit_->setText(*chosen);
     sourceDialog_.fileName = *chosen;
@@ -153,6 +201,56 @@ void MainWindow::OpenSource(const QString& path) {
   sourceDialog_.initialDir = QFileInfo(path).absolutePath();
   targetNamesMemo_->clear();
   FillTargetNames(path);
+}
+
+// One file dropped outside a pass is taken as if chosen with "...".
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  event->acceptProposedAction();
+  if (program_.passRunning) {
+    dialogs_->ShowMessage(
+        QStringLiteral("A pass is running: stop it (Esc) before choosing "
+                       "another source file."));
+    return;
+  }
+  const QString path = urls.size() == 1 ? urls[0].toLocalFile() : QString();
+  if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    dialogs_->ShowMessage(QStringLiteral("Drop one file to use it as the source file."));
+    return;
+  }
+  UseChosenSource(QFileInfo(path).absoluteFilePath());
+}
+
+void MainWindow::StopPass() {
+  if (program_.passRunning) host_->RequestPassStop();
+}
+
+// During a pass: Stop enabled, the progress shown beside the menu and in the
+// title; afterwards all back as before.
+void MainWindow::ShowPassRunning(bool running) {
+  stopAction_->setEnabled(running);
+  progressDisplay_->setVisible(running);
+  progressBar_->setValue(0);
+  timeLeftLabel_->clear();
+  shownPercent_.reset();
+  setWindowTitle(QStringLiteral("Quillon"));
+}
+
+void MainWindow::ShowProgress(std::optional<int> percent, std::optional<int64_t> secondsLeft) {
+  if (percent != shownPercent_) {
+    shownPercent_ = percent;
+    progressBar_->setRange(0, percent ? 100 : 0);  // no size: a busy bar
+    if (percent) progressBar_->setValue(*percent);
+    setWindowTitle(percent ? QStringLiteral("%1% - Quillon").arg(*percent)
+                           : QStringLiteral("Quillon"));
+  }
+  const QString left =
+      secondsLeft ? QString::fromStdString(quillon::TimeLeftText(*secondsLeft)) + " left" : "";
+  if (timeLeftLabel_->text() != left) timeLeftLabel_->setText(left);
 }
 
 void MainWindow::FillTargetNames(const QString& sourceName) {

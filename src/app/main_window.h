@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/pass_window.h"
@@ -16,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class AboutBox;
@@ -70,11 +72,14 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
   void SetInputsEnabled(bool enabled) override;
   void ShowLineCount(int64_t lines) override;
   void ShowSpeed(int64_t linesPerSecond) override;
+  void ShowProgress(std::optional<int> percent, std::optional<int64_t> secondsLeft) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // What the file-open dialog remembers from one use to the next.
@@ -84,11 +89,16 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
     QString fileName;    // the last confirmed file, offered again after a cancel
   };
 
-  void CreateControls();  // main_window_layout.cpp
-  void CreateMenu();      // main_window_layout.cpp
+  void CreateControls();         // main_window_layout.cpp
+  void CreateMenu();             // main_window_layout.cpp
+  void CreateProgressDisplay();  // main_window_layout.cpp
   void AddCommandRows(QMenu& menu, quillon::PassKind kind);
 
   void ChooseSourceClicked();
+  // What "..." does once a file is chosen: the source path and the names.
+  void UseChosenSource(const std::optional<QString>& chosen);
+  void StopPass();
+  void ShowPassRunning(bool running);
   void ToggleAboutBox();
   void RunPassCommand(const quillon::Command& command);
   void ExitNow();
@@ -120,7 +130,12 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
   QAction* unicodeModeAction_ = nullptr;       // MenuItem19
   QAction* useSubstringAction_ = nullptr;      // MenuItem16
   QAction* applicationLogAction_ = nullptr;    // MenuItem23
-  AboutBox* aboutBox_ = nullptr;               // FormAbout
+  QAction* stopAction_ = nullptr;              // "Stop", Esc: enabled during a pass
+  QWidget* progressDisplay_ = nullptr;         // at the right of the menu bar, during a pass
+  QProgressBar* progressBar_ = nullptr;
+  QLabel* timeLeftLabel_ = nullptr;
+  std::optional<int> shownPercent_;  // in the title and the bar
+  AboutBox* aboutBox_ = nullptr;     // FormAbout
 
   SourceDialogMemory sourceDialog_;
   quillon::ProgramState program_;

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -243,6 +244,29 @@ void MainWindow::CreateMenu() {
   QAction* exitAction =
       AddItem(menu, this, "MenuItem3", QStringLiteral("Exit (Halt)"), Qt::Key_F10);
   connect(exitAction, &QAction::triggered, this, &MainWindow::ExitNow);
+  // Added below the design's items, so that theirs keep their places.
+  AddSeparator(menu, this, "MenuItemStopSeparator");
+  stopAction_ = AddItem(menu, this, "MenuItemStop", QStringLiteral("Stop"), Qt::Key_Escape);
+  stopAction_->setEnabled(false);
+  connect(stopAction_, &QAction::triggered, this, &MainWindow::StopPass);
+}
+
+// The progress of a pass sits in the free band at the right of the menu bar,
+// where it covers and moves no control.
+void MainWindow::CreateProgressDisplay() {
+  progressDisplay_ = Named(new QWidget(menuBar()), "ProgressDisplay");
+  auto* layout = new QHBoxLayout(progressDisplay_);
+  layout->setContentsMargins(0, 2, 4, 2);
+  layout->setSpacing(6);
+  progressBar_ = Named(new QProgressBar(progressDisplay_), "ProgressBar");
+  progressBar_->setRange(0, 100);
+  progressBar_->setFixedWidth(110);
+  progressBar_->setTextVisible(true);
+  timeLeftLabel_ = Named(new QLabel(progressDisplay_), "TimeLeftLabel");
+  layout->addWidget(progressBar_);
+  layout->addWidget(timeLeftLabel_);
+  menuBar()->setCornerWidget(progressDisplay_, Qt::TopRightCorner);
+  progressDisplay_->hide();
 }
 
 void MainWindow::AddCommandRows(QMenu& menu, quillon::PassKind kind) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ class PassWindow {
   virtual void SetInputsEnabled(bool enabled) = 0;
   virtual void ShowLineCount(int64_t lines) = 0;
   virtual void ShowSpeed(int64_t linesPerSecond) = 0;
+  // The share of the source read (none when it has no size) and the time left
+  // (none until there is a speed to go by).
+  virtual void ShowProgress(std::optional<int> percent, std::optional<int64_t> secondsLeft) = 0;
 };
 
 }  // namespace quillon

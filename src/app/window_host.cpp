@@ -64,7 +64,10 @@ void WindowHost::ShowCompletion(const std::string& text, const WriteFailures& fa
   dialogs_.ShowMessage(QString::fromStdString(message));
 }
 
+// A pass disables the inputs once it has started: a stop asked for before
+// then belongs to an earlier pass.
 void WindowHost::SetInputsEnabled(bool enabled) {
+  if (!enabled) stopPassRequested_ = false;
   window_.SetInputsEnabled(enabled);
 }
 
@@ -77,6 +80,13 @@ void WindowHost::ShowCounter(int64_t lines, bool final) {
 void WindowHost::ShowSpeed(int64_t linesPerSecond) {
   pendingSpeed_ = linesPerSecond;
   if (eventsJustRan_) ApplySpeed();
+}
+
+// Worked out only when it can be painted, like the counter.
+void WindowHost::ShowProgress(const PassProgress& progress) {
+  if (!eventsJustRan_) return;
+  const ProgressEstimate estimate = EstimateProgress(progress, std::chrono::system_clock::now());
+  window_.ShowProgress(estimate.percent, estimate.secondsLeft);
 }
 
 bool WindowHost::ProcessEvents() {

@@ -27,7 +27,9 @@ class PassWindow;
 //
 // Closing the window during a pass sets StopRequested(); the engine then
 // stops the pass at its next feedback point without writing what its buffers
-// hold, and the program ends once control is back in the main loop.
+// hold, and the program ends once control is back in the main loop. The Stop
+// command sets StopPassRequested() instead: the pass ends there, writing what
+// its buffers hold.
 class WindowHost final : public PassHost {
  public:
   static constexpr std::chrono::milliseconds kEventInterval{25};
@@ -36,6 +38,8 @@ class WindowHost final : public PassHost {
       : window_(window), dialogs_(dialogs), log_(log) {}
 
   void RequestStop() { stopRequested_ = true; }
+  // The Stop command; cleared when the next pass starts.
+  void RequestPassStop() { stopPassRequested_ = true; }
 
   std::string SourcePath() override;
   std::string MaskText() override;
@@ -54,6 +58,8 @@ class WindowHost final : public PassHost {
   void ShowSpeed(int64_t linesPerSecond) override;
   bool ProcessEvents() override;
   bool StopRequested() override { return stopRequested_; }
+  bool StopPassRequested() override { return stopPassRequested_; }
+  void ShowProgress(const PassProgress& progress) override;
 
  private:
   void ApplySpeed();
@@ -62,6 +68,7 @@ class WindowHost final : public PassHost {
   Dialogs& dialogs_;
   const AppLog& log_;
   bool stopRequested_ = false;
+  bool stopPassRequested_ = false;
   std::optional<std::chrono::steady_clock::time_point> lastEvents_;
   bool eventsJustRan_ = false;
   std::optional<int64_t> pendingSpeed_;  // computed but not shown yet

@@ -6,17 +6,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/about_box.h"
 #include "app/memo_text.h"
 #include "app_test_support.h"
+#include "report/statistics_run.h"
 
 namespace {
 
@@ -209,6 +214,8 @@ class MainWindowTest : public QObject {
         {"MenuItem23", "Enable Application Log", QKeySequence("Ctrl+F3"), 0},
         {"MenuItem14", "-", {}, -1},
         {"MenuItem3", "Exit (Halt)", QKeySequence(Qt::Key_F10), -1},
+        {"MenuItemStopSeparator", "-", {}, -1},
+        {"MenuItemStop", "Stop", QKeySequence(Qt::Key_Escape), -1},
     };
     QCOMPARE(ui.MenuItem1->title(), QStringLiteral("Menu"));
     const QList<QAction*> actions = ui.MenuItem1->actions();
@@ -218,7 +225,8 @@ class MainWindowTest : public QObject {
       QAction* action = actions[i];
       QCOMPARE(action->objectName(), QString(row.name));
       QCOMPARE(form.findChild<QAction*>(row.name), action);
-      QVERIFY(action->isEnabled());
+      // Only Stop waits for a pass.
+      QCOMPARE(action->isEnabled(), QByteArray(row.caption) != "Stop");
       if (QByteArray(row.caption) == "-") {
         QVERIFY(action->isSeparator());
         continue;
@@ -605,6 +613,171 @@ class MainWindowTest : public QObject {
     QVERIFY(fixture.dialogs.errors.isEmpty());
     QCOMPARE(ReadAll(source + ".1.txt"), QByteArray("xa*\r\n"));
     QCOMPARE(ReadAll(source + ".0.txt"), Repeat("xa*\r\n", lines - 1));
+  }
+
+  // Esc during a pass: the pass ends at that feedback point with what it read
+  // written, says so, and the inputs come back; Stop is enabled only meanwhile.
+  void EscDuringAPassStopsItWithWhatItRead() {
+    WindowFixture fixture;
+    MainWindow& form = fixture.Open();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const DesignerControls ui(form);
+    const int lines = 200000;
+    const QString source = UseSource(fixture, Repeat("line\r\n", lines));
+    ui.SpinEdit1->setValue(1000);
+    ui.MenuItem23->trigger();  // the log on
+    QAction* const stop = Child<QAction>(form, "MenuItemStop");
+    bool stopEnabledDuring = false;
+    QTimer::singleShot(0, &form, [&] {  // the first feedback point, after line 1000
+      stopEnabledDuring = stop->isEnabled();
+      QTest::keyClick(&form, Qt::Key_Escape);
+    });
+
+    ui.MenuItem9->trigger();  // Split by Black and White
+    QVERIFY(stopEnabledDuring);
+    QVERIFY(!stop->isEnabled());
+    QCOMPARE(form.windowTitle(), QStringLiteral("Quillon"));
+    QCOMPARE(fixture.dialogs.messages, QStringList{"Job stopped\r\n1000 records processed"});
+    QVERIFY(fixture.dialogs.errors.isEmpty());
+    QCOMPARE(ReadAll(source + ".0.txt"), Repeat("line\r\n", 1000));
+    const InputsState after = Inputs(ui);
+    QVERIFY(after.edit1 && after.button1 && after.memo1);
+    QVERIFY(ReadAll(fixture.Path("quillon.log"))
+                .contains(": Stopped processing: " + source.toUtf8() +
+                          " [total records processed=1000]\r\n"));
+
+    // The next pass is not stopped by the last one's Esc.
+    fixture.dialogs.messages.clear();
+    ui.MenuItem9->trigger();
+    QCOMPARE(fixture.dialogs.messages,
+             QStringList{"Job is done :)\r\n" + QString::number(lines) + " records processed"});
+  }
+
+  // The title and the bar show the share read from the source's bytes.
+  void TitleShowsThePercentageDuringAPass() {
+    WindowFixture fixture;
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
+    const QString source = UseSource(fixture, Repeat("line\r\n", 1000));
+    form.ShowProgress(37, 187);
+    QCOMPARE(form.windowTitle(), QStringLiteral("37% - Quillon"));
+    QCOMPARE(Child<QProgressBar>(form, "ProgressBar")->value(), 37);
+    QCOMPARE(Child<QLabel>(form, "TimeLeftLabel")->text(), QStringLiteral("3m 07s left"));
+
+    // In a real pass: stopped as soon as the title shows how far it has come.
+    UseSource(fixture, Repeat("line\r\n", 5'000'000));
+    ui.SpinEdit1->setValue(1000);
+    QString titleDuring;
+    int barDuring = -1;
+    bool displayShown = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &form, [&] {
+      if (!form.windowTitle().contains(u'%')) return;
+      titleDuring = form.windowTitle();
+      barDuring = Child<QProgressBar>(form, "ProgressBar")->value();
+      displayShown = Child<QWidget>(form, "ProgressDisplay")->isVisibleTo(&form);
+      Child<QAction>(form, "MenuItemStop")->trigger();
+      watch.stop();
+    });
+    watch.start(0);
+    ui.MenuItem9->trigger();
+    QVERIFY2(!titleDuring.isEmpty(), "the pass ended before its title showed a percentage");
+    QCOMPARE(titleDuring, QString::number(barDuring) + QStringLiteral("% - Quillon"));
+    QVERIFY(barDuring >= 0 && barDuring < 100);
+    QVERIFY(displayShown);
+    QVERIFY(fixture.dialogs.messages.last().startsWith(QStringLiteral("Job stopped\r\n")));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Quillon"));
+    QVERIFY(!Child<QWidget>(form, "ProgressDisplay")->isVisibleTo(&form));
+  }
+
+  // A file dropped on the window is the source, as if chosen with "...";
+  // anything else is refused with a message.
+  void DroppedFileBecomesTheSource() {
+    WindowFixture fixture;
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
+    const QString source = fixture.Path(QStringLiteral("dropped.txt"));
+    WriteAll(source, "a\r\n");
+    // As the window system delivers it: onto the mask list, or beside the controls.
+    QWidget* target = ui.Memo1->viewport();
+    const auto drop = [&](const QList<QUrl>& urls) {
+      QMimeData data;
+      data.setUrls(urls);
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &enter);
+      QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &event);
+    };
+
+    drop({QUrl::fromLocalFile(source)});
+    QCOMPARE(fixture.dialogs.messages, QStringList());
+    QCOMPARE(ui.Edit1->text(), source);
+    const QStringList names = Lines(*ui.MemoFileNames);
+    QCOMPARE(names.size(), 257);
+    QCOMPARE(names[0], source + ".0.txt");
+    QCOMPARE(names[256], source + ".256.txt");
+    QVERIFY(!Lines(*ui.Memo1).join(u'\n').contains(source));  // not dropped in as text
+    ui.Edit1->clear();
+    target = &form;
+    drop({QUrl::fromLocalFile(source)});
+    QCOMPARE(ui.Edit1->text(), source);
+
+    const QList<QList<QUrl>> refused = {
+        {QUrl::fromLocalFile(fixture.dir.path())},
+        {QUrl::fromLocalFile(source), QUrl::fromLocalFile(source)},
+        {QUrl(QStringLiteral("https://example.org/x.txt"))},
+    };
+    for (const QList<QUrl>& urls : refused) drop(urls);
+    QCOMPARE(fixture.dialogs.messages.size(), refused.size());
+    QCOMPARE(ui.Edit1->text(), source);
+
+    // During a pass a drop changes nothing.
+    fixture.dialogs.messages.clear();
+    const QString other = fixture.Path(QStringLiteral("other.txt"));
+    WriteAll(other, "b\r\n");
+    ui.SpinEdit1->setValue(1);
+    QTimer::singleShot(0, &form, [&] { drop({QUrl::fromLocalFile(other)}); });
+    ui.MenuItem9->trigger();
+    QCOMPARE(fixture.dialogs.messages.size(), 2);  // the refusal, then the completion
+    QCOMPARE(ui.Edit1->text(), source);
+  }
+
+  // The dialog of "..." opens where the shown source is.
+  void SourceDialogOpensInTheSourceFolder() {
+    WindowFixture fixture;
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
+    ui.Edit1->setText(fixture.Path(QStringLiteral("typed.txt")));
+    ui.Button1->click();
+    QCOMPARE(fixture.dialogs.openCalls.size(), size_t(1));
+    QCOMPARE(QDir(fixture.dialogs.openCalls[0].directory), QDir(fixture.dir.path()));
+  }
+
+  // The about box does not block the main window, also not its keys.
+  void MainWindowKeysWorkFromTheAboutBox() {
+    WindowFixture fixture;
+    MainWindow& form = fixture.Open();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const DesignerControls ui(form);
+    const QString source = UseSource(fixture, "xa\r\n");
+    ::AboutBox& about = *Child<::AboutBox>(form, "FormAbout");
+    ui.MenuItem6->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    about.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+
+    QTest::keyClick(&about, Qt::Key_F2, Qt::ShiftModifier);    // statistics
+    QTest::keyClick(&about, Qt::Key_F2, Qt::ControlModifier);  // a toggle
+    QTest::keyClick(&about, Qt::Key_F2);
+    QCOMPARE(fixture.dialogs.messages.size(), 2);
+    QVERIFY(!ui.MenuItem16->isChecked());
+    QVERIFY(QFile::exists(source + ".0.txt"));
+    QVERIFY(QFile::exists(QString::fromStdString(
+        quillon::ReportPath(source.toStdString(), quillon::SplitMethod::MasksMany))));
+    QTest::keyClick(&about, Qt::Key_F1);
+    QVERIFY(!about.isVisible());
   }
 
   void ClosingDuringAPassStopsIt() {
