@@ -8,7 +8,8 @@
 # file. Second start: the exit command F10 must end it with exit code 1 and
 # write the state file too. Third start: a close request during a pass (reading
 # a slowly fed pipe) must stop the pass without writing its buffers and end
-# with exit code 0.
+# with exit code 0. Fourth start: Esc during such a pass must stop it with the
+# lines it read written, and say so in the log.
 #
 # usage: smoke_xvfb.sh QUILLON_EXECUTABLE X11_WINDOW_TOOL
 # KEEP_SCREENSHOT=FILE.ppm keeps the screenshot of the first start.
@@ -133,3 +134,28 @@ grep -q 'Start processing: ' "$work/quillon.log" || fail "the pass did not start
 ! grep -q 'Complete processing: ' "$work/quillon.log" || fail "the pass was not stopped"
 [ ! -e "$work/out.0.txt" ] || fail "a stopped pass wrote its buffers"
 echo "close during a pass: exit code 0, nothing written"
+
+# Esc during a pass on a slowly fed pipe: the pass stops at its next line with
+# every line it read in the target, and the completion box says so.
+rm -f "$work/quillon.log" "$work/out.0.txt"
+writer=""
+start_and_wait_mapped
+"$window_tool" key Quillon F3 ctrl || fail "could not send Ctrl+F3"  # the log on
+"$window_tool" key Quillon F2 || fail "could not send F2"
+(for _ in $(seq 1 400); do printf 'line\r\n'; sleep 0.05; done) >"$work/source.txt" 2>/dev/null &
+writer=$!
+sleep 1.5
+kill -0 "$pid" 2>/dev/null || fail "quillon ended during the pass"
+"$window_tool" key Quillon Escape || fail "could not send Esc"
+for _ in $(seq 1 100); do
+  grep -q 'Stopped processing: ' "$work/quillon.log" 2>/dev/null && break
+  sleep 0.1
+done
+stopped=$(grep -o 'Stopped processing: .*' "$work/quillon.log") || fail "Esc did not stop the pass"
+! grep -q 'Complete processing: ' "$work/quillon.log" || fail "the pass ran to its end"
+records=$(echo "$stopped" | sed -n 's/.*\[total records processed=\([0-9]*\)\].*/\1/p')
+[ -n "$records" ] && [ "$records" -gt 0 ] || fail "no records before the stop: $stopped"
+written=$(grep -c '^line' "$work/out.0.txt" 2>/dev/null || true)
+[ "$written" = "$records" ] || fail "$records records read but $written written"
+kill -0 "$pid" 2>/dev/null || fail "quillon ended after the stop"
+echo "Esc during a pass: stopped after $records records, all of them written"
