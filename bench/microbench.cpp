@@ -77,6 +77,35 @@ void BM_MatchLinesDefaultMasks(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchLinesDefaultMasks)->Arg(0)->Arg(1);
 
+// The default masks as wildcards (`*.com/*`), which select the same lines up to letter case,
+// beside the substrings of BM_MatchLinesDefaultMasks: the wildcard path's line filter against
+// the scan alone. Arg 0 first match, 1 all matches; arg 2 adds 100,000 masks `*<n>.htm*`.
+void BM_MatchLinesDefaultWildcards(benchmark::State& state) {
+  const std::string text = MakeAddresses(20000);
+  const std::vector<std::string_view> lines = CutLines(text);
+  std::vector<std::string> masks;
+  for (const std::string_view mask : quillon::kDefaultMasks) {
+    std::string wildcard = "*";
+    masks.push_back(wildcard.append(mask).append("*"));
+  }
+  if (state.range(1)) {
+    for (int i = 0; i < 100000; ++i) {
+      std::string wildcard = "*";
+      masks.push_back(wildcard.append(std::to_string(i)).append(".htm*"));
+    }
+  }
+  quillon::MaskMatcher matcher(masks);
+  quillon::LineMatches matches;
+  const auto policy =
+      state.range(0) ? quillon::MatchPolicy::AllMatches : quillon::MatchPolicy::FirstMatch;
+  for (auto _ : state) {
+    matcher.MatchLines(lines, masks.size(), policy, {false, false}, matches);
+    benchmark::DoNotOptimize(matches.known());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * lines.size()));
+}
+BENCHMARK(BM_MatchLinesDefaultWildcards)->Args({0, 0})->Args({1, 0})->Args({1, 1});
+
 // Mask lists for the substring scanner: the default web address endings, and
 // two kinds that defeat the fingerprint filter (as bench/make-mask-lists.py
 // writes them from a real sample): common words, and host names that all

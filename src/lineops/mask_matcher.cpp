@@ -163,9 +163,9 @@ void MaskMatcher::MatchSubstrings(std::span<const std::string_view> lines, size_
 }
 
 // Lines are filtered a chunk at a time, so that the open (line, mask) pairs of a chunk stay
-// few whatever the piece.
-constexpr size_t kFilterChunkBytes = size_t{1} << 20;
-constexpr size_t kFilterChunkPairs = size_t{1} << 22;
+// few whatever the piece, and so that a list that defeats the scanner's first engine costs only
+// one chunk before the scanner moves to the other: 64 KiB, the least run it judges by.
+constexpr size_t kFilterChunkBytes = size_t{64} << 10;
 
 void MaskMatcher::MatchWildcards(std::span<const std::string_view> lines, size_t limit,
                                  MatchPolicy policy, ModeForms& forms, size_t maxMatches,
@@ -175,20 +175,21 @@ void MaskMatcher::MatchWildcards(std::span<const std::string_view> lines, size_t
   const size_t unfiltered_count = static_cast<size_t>(
       std::lower_bound(unfiltered.begin(), unfiltered.end(), static_cast<uint32_t>(limit)) -
       unfiltered.begin());
-  const size_t chunk_lines = std::max<size_t>(64, kFilterChunkPairs / limit);
   out.offsets_.reserve(lines.size() + 1);
   size_t chunk_begin = 0;
   while (chunk_begin < lines.size()) {
     size_t chunk_end = chunk_begin + 1;
     const char* const chunk_start = lines[chunk_begin].data();
-    while (chunk_end < lines.size() && chunk_end - chunk_begin < chunk_lines &&
-           static_cast<size_t>(lines[chunk_end].data() - chunk_start) < kFilterChunkBytes) {
+    while (chunk_end < lines.size() &&
+           static_cast<size_t>(lines[chunk_end - 1].data() + lines[chunk_end - 1].size() -
+                               chunk_start) < kFilterChunkBytes) {
       ++chunk_end;
     }
     const std::span<const std::string_view> chunk =
         lines.subspan(chunk_begin, chunk_end - chunk_begin);
     pairs_.clear();
-    filter.Candidates(chunk, limit, pairs_, full_lines_);
+    const bool first_only = policy == MatchPolicy::FirstMatch;
+    filter.Candidates(chunk, limit, first_only, pairs_, full_lines_, scratch_);
 
     size_t next_pair = 0;
     for (size_t i = 0; i < chunk.size(); ++i) {
@@ -223,8 +224,11 @@ void MaskMatcher::MatchWildcards(std::span<const std::string_view> lines, size_t
           }
         } else {
           // The line's open masks in list order: its pairs merged with the unfiltered masks.
+          // With FirstMatch, the first answer that the scan gave ends the line's masks.
+          const uint32_t last = first_only ? scratch_[i] : WildcardFilter::kNoMask;
           size_t p = pairs_end;
           size_t u = 0;
+          bool matched = false;
           while (p < line_pairs_end || u < unfiltered_count) {
             uint32_t m;
             if (u == unfiltered_count ||
@@ -233,10 +237,13 @@ void MaskMatcher::MatchWildcards(std::span<const std::string_view> lines, size_t
             } else {
               m = unfiltered[u++];
             }
+            if (m >= last) break;
             if (!test(m)) continue;
             out.masks_.push_back(m);
-            if (policy == MatchPolicy::FirstMatch) break;
+            matched = true;
+            if (first_only) break;
           }
+          if (!matched && last != WildcardFilter::kNoMask) out.masks_.push_back(last);
         }
       } catch (const std::bad_alloc&) {
         throw;  // not the line's answer: the matching as a whole fails

@@ -150,10 +150,34 @@ WildcardFilter::WildcardFilter(const std::vector<WildcardMask>& masks)
 
 WildcardFilter::~WildcardFilter() = default;
 
+// The scanner reports a run's occurrences nearly in order (the automaton walks a few lanes side
+// by side): the pairs from `first` are put in order by line with one counting pass, then each
+// line's few masks are sorted and made unique.
+void WildcardFilter::SortPairs(std::vector<uint64_t>& pairs, size_t first, size_t lines) {
+  line_counts_.assign(lines + 1, 0);
+  for (size_t i = first; i < pairs.size(); ++i) ++line_counts_[(pairs[i] >> 32) + 1];
+  for (size_t l = 0; l < lines; ++l) line_counts_[l + 1] += line_counts_[l];
+  sorted_.resize(pairs.size() - first);
+  for (size_t i = first; i < pairs.size(); ++i) sorted_[line_counts_[pairs[i] >> 32]++] = pairs[i];
+  pairs.resize(first);
+  size_t begin = 0;
+  for (size_t l = 0; l < lines; ++l) {
+    const size_t end = line_counts_[l];
+    std::sort(sorted_.begin() + static_cast<ptrdiff_t>(begin),
+              sorted_.begin() + static_cast<ptrdiff_t>(end));
+    for (size_t i = begin; i < end; ++i) {
+      if (i == begin || sorted_[i] != sorted_[i - 1]) pairs.push_back(sorted_[i]);
+    }
+    begin = end;
+  }
+}
+
 void WildcardFilter::Candidates(std::span<const std::string_view> lines, size_t limit,
-                                std::vector<uint64_t>& pairs, std::vector<uint8_t>& full) {
+                                bool first_only, std::vector<uint64_t>& pairs,
+                                std::vector<uint8_t>& full, std::vector<uint32_t>& first_answer) {
   const size_t n = lines.size();
   full.assign(n, 0);
+  first_answer.assign(first_only ? n : 0, kNoMask);
   if (n == 0) return;
   const char* const base = lines.front().data();
   const std::string_view run(base,
@@ -176,8 +200,10 @@ void WildcardFilter::Candidates(std::span<const std::string_view> lines, size_t 
   ++call_;
   const uint64_t stamp_base = call_ << 32;
   bool ordered = true;
+  bool too_many = false;
   const size_t first_pair = pairs.size();
   scanner_->Scan(folded_, [&](unsigned id, size_t end) {
+    if (too_many) return;
     const size_t at = line_of(end);
     const size_t line_begin = static_cast<size_t>(lines[at].data() - base);
     const size_t line_end = line_begin + lines[at].size();
@@ -202,18 +228,30 @@ void WildcardFilter::Candidates(std::span<const std::string_view> lines, size_t 
         default:
           break;
       }
+      if (first_only) {
+        // Only masks before the line's first answer known from the scan can change it.
+        uint32_t& first = first_answer[at];
+        if (mask >= first) break;
+        if (kinds_[mask] != MaskPlan::Kind::kConfirm) {
+          first = mask;
+          break;
+        }
+      }
       if (stamps_[mask] == stamp) continue;
       stamps_[mask] = stamp;
       const uint64_t pair = static_cast<uint64_t>(at) << 32 | mask;
       if (pairs.size() > first_pair && pairs.back() > pair) ordered = false;
       pairs.push_back(pair);
     }
+    too_many = pairs.size() - first_pair > kMaxPairs;
   });
-  if (!ordered) {
-    std::sort(pairs.begin() + static_cast<ptrdiff_t>(first_pair), pairs.end());
-    pairs.erase(std::unique(pairs.begin() + static_cast<ptrdiff_t>(first_pair), pairs.end()),
-                pairs.end());
+  if (too_many) {
+    // Masks whose literals are in nearly every line: the filter gains nothing here.
+    pairs.resize(first_pair);
+    full.assign(n, 1);
+    return;
   }
+  if (!ordered) SortPairs(pairs, first_pair, n);
 }
 
 }  // namespace quillon

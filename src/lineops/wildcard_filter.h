@@ -61,11 +61,19 @@ class WildcardFilter {
 
   // For lines lying in memory in order, finds every (line, mask) with mask < limit that the
   // mask's plan leaves open: appended to `pairs` as line << 32 | mask, ascending, once each.
-  // Sets full[i] for the lines that must be tested against every mask.
-  void Candidates(std::span<const std::string_view> lines, size_t limit,
-                  std::vector<uint64_t>& pairs, std::vector<uint8_t>& full);
+  // Sets full[i] for the lines that must be tested against every mask: all of them when the
+  // pairs would be more than kMaxPairs. With first_only, only the first match of a line is
+  // wanted: first_answer[i] is the first mask whose answer the scan alone gives for line i
+  // (kNoMask when none), and pairs are left out for that mask and the masks after it.
+  static constexpr size_t kMaxPairs = size_t{1} << 22;
+  static constexpr uint32_t kNoMask = UINT32_MAX;
+  void Candidates(std::span<const std::string_view> lines, size_t limit, bool first_only,
+                  std::vector<uint64_t>& pairs, std::vector<uint8_t>& full,
+                  std::vector<uint32_t>& first_answer);
 
  private:
+  void SortPairs(std::vector<uint64_t>& pairs, size_t first, size_t lines);
+
   std::vector<MaskPlan::Kind> kinds_;
   std::vector<uint32_t> unfiltered_;
   std::unique_ptr<LiteralScanner> scanner_;  // null when no mask has a literal
@@ -75,6 +83,8 @@ class WildcardFilter {
   std::vector<uint64_t> stamps_;               // per mask: call << 32 | line + 1 of its last pair
   uint64_t call_ = 0;
   std::string folded_;
+  std::vector<uint32_t> line_counts_;  // for SortPairs
+  std::vector<uint64_t> sorted_;
 };
 
 }  // namespace quillon
