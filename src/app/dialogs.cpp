@@ -1,8 +1,11 @@
 #include "app/dialogs.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 
 namespace quillon {
 namespace {
@@ -25,6 +28,19 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
 
 void QtDialogs::ShowMessage(const QString& text) {
   ShowBox(parent_, QMessageBox::Information, text);
+}
+
+void QtDialogs::ShowOutcome(const QString& text, const QString& folder) {
+  if (folder.isEmpty()) {
+    ShowMessage(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::Information, kTitle, ForDisplay(text), QMessageBox::Ok, parent_);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* open = box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
+  box.setDefaultButton(QMessageBox::Ok);  // Enter closes the box, as it always has
+  box.exec();
+  if (box.clickedButton() == open) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 void QtDialogs::ShowError(const QString& text) {

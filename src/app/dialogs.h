@@ -15,6 +15,9 @@ class Dialogs {
 
   // A message the user acknowledges; returns when it is closed.
   virtual void ShowMessage(const QString& text) = 0;
+  // The message at the end of a pass. With a folder (where the first target
+  // went) the real box offers to open it beside OK, which stays the default.
+  virtual void ShowOutcome(const QString& text, const QString& /*folder*/) { ShowMessage(text); }
   // The text of an error that ended a command.
   virtual void ShowError(const QString& text) = 0;
   // A one-line question; nullopt when it was cancelled or closed.
@@ -32,6 +35,7 @@ class QtDialogs final : public Dialogs {
   explicit QtDialogs(QWidget* parent) : parent_(parent) {}
 
   void ShowMessage(const QString& text) override;
+  void ShowOutcome(const QString& text, const QString& folder) override;
   void ShowError(const QString& text) override;
   std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
                                     const QString& text) override;

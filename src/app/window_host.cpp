@@ -1,6 +1,7 @@
 #include "app/window_host.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QString>
 
 #include "app/dialogs.h"
@@ -45,6 +46,8 @@ bool WindowHost::UnicodeMode() {
 std::optional<std::string> WindowHost::TargetName(int k) {
   std::vector<std::string> lines = window_.TargetNames();
   if (k < 0 || static_cast<size_t>(k) >= lines.size()) return std::nullopt;
+  // Once the pass runs, a name is read for each write.
+  if (passRunning_ && firstTargetName_.empty()) firstTargetName_ = lines[static_cast<size_t>(k)];
   return std::move(lines[static_cast<size_t>(k)]);
 }
 
@@ -58,16 +61,29 @@ void WindowHost::ShowSourceProblem(const std::string& text) {
 
 // Lines that could not be written are named after the completion text, so
 // that a pass that lost lines never reads as plain success.
+// The box offers the folder of the first target written, where a user looks
+// for the output.
 void WindowHost::ShowCompletion(const std::string& text, const WriteFailures& failures) {
   std::string message = text;
   if (!failures.empty()) message += "\r\n\r\n" + failures.Describe();
-  dialogs_.ShowMessage(QString::fromStdString(message));
+  const QString folder = firstTargetName_.empty()
+                             ? QString()
+                             : QFileInfo(QString::fromStdString(firstTargetName_)).absolutePath();
+  dialogs_.ShowOutcome(QString::fromStdString(message), folder);
+}
+
+void WindowHost::ShowStopped(int64_t lines, const WriteFailures& failures) {
+  ShowCompletion("Job stopped\r\n" + std::to_string(lines) + " records processed", failures);
 }
 
 // A pass disables the inputs once it has started: a stop asked for before
 // then belongs to an earlier pass.
 void WindowHost::SetInputsEnabled(bool enabled) {
-  if (!enabled) stopPassRequested_ = false;
+  if (!enabled) {
+    stopPassRequested_ = false;
+    firstTargetName_.clear();
+  }
+  passRunning_ = !enabled;
   window_.SetInputsEnabled(enabled);
 }
 

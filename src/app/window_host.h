@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "engine/pass_host.h"
 
@@ -60,6 +61,7 @@ class WindowHost final : public PassHost {
   bool StopRequested() override { return stopRequested_; }
   bool StopPassRequested() override { return stopPassRequested_; }
   void ShowProgress(const PassProgress& progress) override;
+  void ShowStopped(int64_t lines, const WriteFailures& failures) override;
 
  private:
   void ApplySpeed();
@@ -69,6 +71,8 @@ class WindowHost final : public PassHost {
   const AppLog& log_;
   bool stopRequested_ = false;
   bool stopPassRequested_ = false;
+  bool passRunning_ = false;     // between disabling and enabling the inputs
+  std::string firstTargetName_;  // the first target the pass wrote to
   std::optional<std::chrono::steady_clock::time_point> lastEvents_;
   bool eventsJustRan_ = false;
   std::optional<int64_t> pendingSpeed_;  // computed but not shown yet

@@ -35,6 +35,7 @@ class FakeDialogs final : public quillon::Dialogs {
 
   QStringList messages;
   QStringList errors;
+  QStringList outcomeFolders;  // one per message at the end of a pass
   std::vector<InputCall> inputCalls;
   std::vector<OpenCall> openCalls;
   std::optional<QString> inputAnswer;  // nullopt answers Cancel
@@ -44,6 +45,10 @@ class FakeDialogs final : public quillon::Dialogs {
   void ShowMessage(const QString& text) override {
     messages << text;
     if (onMessage) onMessage(text);
+  }
+  void ShowOutcome(const QString& text, const QString& folder) override {
+    outcomeFolders << folder;
+    ShowMessage(text);
   }
   void ShowError(const QString& text) override { errors << text; }
   std::optional<QString> InputQuery(const QString& caption, const QString& prompt,

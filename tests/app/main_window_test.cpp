@@ -2,6 +2,7 @@
 // menu, the mask counter, the source dialog, the about box and real passes.
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -399,6 +400,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(ReadAll(source + ".1.txt"), QByteArray("xa\r\nab\r\n"));
     QCOMPARE(ReadAll(source + ".2.txt"), QByteArray("yb\r\nab\r\n"));
     QVERIFY(!QFile::exists(fixture.Path("quillon.log")));  // the log is off
+    // The box offers the folder the output went to.
+    QCOMPARE(fixture.dialogs.outcomeFolders, QStringList{QFileInfo(source).absolutePath()});
 
     ui.MenuItem23->trigger();
     ui.MenuItem8->trigger();  // Split by Masks - Single: first match only
@@ -467,6 +470,27 @@ class MainWindowTest : public QObject {
     }
     QCOMPARE(label, shown);
     QCOMPARE(format, Qt::PlainText);
+  }
+
+  // The box at the end of a pass offers "Open Folder" beside OK, and Enter
+  // still means OK; without a folder it is the plain box.
+  void OutcomeBoxOffersTheFolder() {
+    quillon::QtDialogs dialogs(nullptr);
+    for (const QString& folder : {QDir::tempPath(), QString()}) {
+      QStringList buttons;
+      QString defaultButton;
+      QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        for (QAbstractButton* button : box->buttons()) buttons << button->text().remove(u'&');
+        if (box->defaultButton() != nullptr) defaultButton = box->defaultButton()->text();
+        QTest::keyClick(box, Qt::Key_Return);
+      });
+      dialogs.ShowOutcome(QStringLiteral("Job is done :)\r\n1 records processed"), folder);
+      buttons.sort();
+      QCOMPARE(buttons, folder.isEmpty() ? QStringList{"OK"} : QStringList({"OK", "Open Folder"}));
+      if (!folder.isEmpty()) QCOMPARE(defaultButton.remove(u'&'), QStringLiteral("OK"));
+    }
   }
 
   void MissingSourceIsReported() {
