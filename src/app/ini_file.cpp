@@ -176,9 +176,9 @@ void IniFile::ParseText(std::string_view text) {
     start = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
     if (line.empty()) continue;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      const std::string_view name = line.substr(1, line.size() - 2);
-      current = FindSection(name);
-      if (current == nullptr) current = &AddSection(std::string(name), true);
+      // A header that comes again starts a section of its own, so that the
+      // file is written back as it stood; reading goes by the first of them.
+      current = &AddSection(std::string(line.substr(1, line.size() - 2)), true);
       continue;
     }
     if (current == nullptr) current = &AddSection("", false);

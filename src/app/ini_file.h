@@ -19,7 +19,8 @@ std::string_view TrimBlanks(std::string_view text);
 // compares section and key names without regard to ASCII letter case and
 // strips one pair of matching quotes from a value. Comment lines (";") and
 // lines that are neither a section nor a key keep their place, so writing
-// changes nothing but the keys and sections written to.
+// changes nothing but the keys and sections written to. A section whose
+// header appears twice stays two sections; reading and writing use the first.
 //
 // A value is written so that those reading rules give it back exactly: one
 // that they would change (blanks or control characters at either end, or a

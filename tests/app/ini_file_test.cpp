@@ -116,6 +116,29 @@ class IniFileTest : public QObject {
                                                                "Count=1\r\n"));
   }
 
+  // A foreign section whose header appears twice comes back as it stood, not
+  // merged; reading and writing go by the first.
+  void RepeatedSectionStaysWhereItStands() {
+    const QByteArray text(
+        "[Tool]\r\n"
+        "a=1\r\n"
+        "\r\n"
+        "[Other]\r\n"
+        "x=2\r\n"
+        "\r\n"
+        "[tool]\r\n"
+        "a=3\r\n"
+        "b=4\r\n");
+    IniFile ini = IniFile::Parse(text.toStdString());
+    QCOMPARE(QByteArray::fromStdString(ini.Text()), text);
+    QCOMPARE(ini.ReadString("Tool", "a", ""), std::string("1"));
+    ini.WriteString("TOOL", "a", "5");
+    QVERIFY(QByteArray::fromStdString(ini.Text()).startsWith("[Tool]\r\na=5\r\n"));
+    QVERIFY(QByteArray::fromStdString(ini.Text()).endsWith("[tool]\r\na=3\r\nb=4\r\n"));
+    ini.EraseSection("Tool");
+    QCOMPARE(QByteArray::fromStdString(ini.Text()), QByteArray("[Other]\r\nx=2\r\n"));
+  }
+
   void EraseSectionTakesItsContinuations() {
     IniFile ini = IniFile::Parse(
         "[Settings]\nA=1\n"
