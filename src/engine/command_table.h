@@ -18,6 +18,15 @@ enum class TargetSet : uint8_t {
   AllTargets,  // targets 1 .. kLastTarget
 };
 
+// The targets a split command can write to: first .. last, or first .. the
+// number of masks (at most kMaskTargets) for the mask splits. None when last
+// is below first (the statistics).
+struct WrittenTargets {
+  int first = 0;
+  int last = -1;
+  bool upToMaskCount = false;
+};
+
 // One command of the menu and of the command line, described once. The
 // window builds its menu rows from this table, quillon-cli its command names
 // and usage, and the passes their targets and sinks, so a new command is
@@ -34,6 +43,7 @@ struct Command {
   TargetSet targets = TargetSet::None;
   bool usesMasks = false;            // reads the mask list
   RouterMaker makeRouter = nullptr;  // the sink of a split command
+  WrittenTargets written = {};       // the targets that need a name
 };
 
 // Every command, in menu order: the split commands, then the statistics ones.

@@ -80,6 +80,21 @@ void RefuseSourceAsTarget(PassHost& host, const std::vector<int>& targets,
   }
 }
 
+// A target the pass can write to but that has no name would lose every line
+// sent to it: such a pass is refused before it reads anything.
+void RefuseUnnamedTargets(PassHost& host, const std::vector<int>& targets) {
+  for (const int k : targets) {
+    const std::optional<std::string> name = host.TargetName(k);
+    if (!name || name->empty()) {
+      throw CommandError("Target " + std::to_string(k) + " has no output file name: line " +
+                         std::to_string(k) +
+                         " of the output file names (counted from 0) is missing or empty. "
+                         "Choose the source file with \"...\" to generate the names, or type "
+                         "them.");
+    }
+  }
+}
+
 // "Start processing: " path " [method=" M "]", with " stata]" for statistics.
 std::string StartLogLine(const std::string& path, const Command& command) {
   std::string line = "Start processing: " + path + " [method=";
@@ -115,6 +130,7 @@ PassOutcome RunPass(PassHost& host, ProgramState& state, const Command& command,
   const ReleaseOnExit release(body);
   PassStart start{path, IdentityOfPath(path), {}, outcome.failures};
   RefuseSourceAsTarget(host, body.Targets(host), start.source);
+  RefuseUnnamedTargets(host, body.WrittenTargets());
   outcome.started = true;
 
   host.LogMessage(StartLogLine(path, command));

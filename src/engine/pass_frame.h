@@ -28,6 +28,9 @@ class PassBody {
   // Before the pass starts: the targets it may write, in the order of its
   // final flush. A pass that would write to its own source is refused.
   virtual std::vector<int> Targets(PassHost& /*host*/) { return {}; }
+  // Once Targets has run: the targets the pass can write to, each of which
+  // needs a name.
+  virtual std::vector<int> WrittenTargets() const { return {}; }
   // Once the inputs are disabled: what the pass reads before its first line.
   // `live` is the frame's copy of the live values, kept fresh during the pass.
   virtual void Start(PassHost& host, const PassStart& start, const LiveSettings& live) = 0;

@@ -43,6 +43,16 @@ class SplitBody final : public PassBody {
     return flushOrder_;
   }
 
+  std::vector<int> WrittenTargets() const override {
+    const quillon::WrittenTargets& written = command_.written;
+    const int last = written.upToMaskCount
+                         ? static_cast<int>(std::min<size_t>(masks_.size(), kMaskTargets))
+                         : written.last;
+    std::vector<int> targets;
+    for (int k = written.first; k <= last; ++k) targets.push_back(k);
+    return targets;
+  }
+
   void Start(PassHost& host, const PassStart& start, const LiveSettings& live) override {
     if (command_.method == SplitMethod::Prepare) rule_ = ParsePrepareRule(host.PrepareSetting());
     if (command_.usesMasks) matcher_.emplace(std::move(masks_));

@@ -493,6 +493,27 @@ class MainWindowTest : public QObject {
     }
   }
 
+  // A source path typed by hand, the names never generated: the pass is
+  // refused with what to do, and nothing is written.
+  void PassWithoutTargetNamesIsRefused() {
+    WindowFixture fixture;
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
+    const QString source = fixture.Path(QStringLiteral("typed.txt"));
+    WriteAll(source, "a\r\n");
+    ui.Edit1->setText(source);
+    ui.MenuItem4->trigger();
+    QCOMPARE(fixture.dialogs.errors.size(), 1);
+    QVERIFY(
+        fixture.dialogs.errors[0].startsWith(QStringLiteral("Target 0 has no output file name")));
+    QVERIFY(fixture.dialogs.errors[0].endsWith(QStringLiteral(
+        "Choose the source file with \"...\" to generate the names, or type them.")));
+    QVERIFY(fixture.dialogs.messages.isEmpty());
+    QCOMPARE(QDir(fixture.dir.path()).entryList(QDir::Files), QStringList{"typed.txt"});
+    const InputsState after = Inputs(ui);
+    QVERIFY(after.edit1 && after.button1 && after.memo1);
+  }
+
   void MissingSourceIsReported() {
     WindowFixture fixture;
     MainWindow& form = fixture.Open();

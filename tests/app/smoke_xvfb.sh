@@ -122,7 +122,7 @@ printf '[Settings]\r\nEdit1_Text=%s\r\nSpinEdit1_Value=1\r\n\r\n[Settings.MemoFi
   "$work/source.txt" "$work/out.0.txt" "$work/out.1.txt" >"$work/quillon.ini"
 start_and_wait_mapped
 "$window_tool" key Quillon F3 ctrl || fail "could not send Ctrl+F3"  # the log on
-"$window_tool" key Quillon F2 || fail "could not send F2"
+"$window_tool" key Quillon F4 || fail "could not send F4"  # black and white: targets 0 and 1
 (for _ in $(seq 1 400); do printf 'line\r\n'; sleep 0.05; done) >"$work/source.txt" 2>/dev/null &
 writer=$!
 sleep 1.5
@@ -141,7 +141,7 @@ rm -f "$work/quillon.log" "$work/out.0.txt"
 writer=""
 start_and_wait_mapped
 "$window_tool" key Quillon F3 ctrl || fail "could not send Ctrl+F3"  # the log on
-"$window_tool" key Quillon F2 || fail "could not send F2"
+"$window_tool" key Quillon F4 || fail "could not send F4"  # black and white: targets 0 and 1
 (for _ in $(seq 1 400); do printf 'line\r\n'; sleep 0.05; done) >"$work/source.txt" 2>/dev/null &
 writer=$!
 sleep 1.5

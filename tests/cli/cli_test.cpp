@@ -190,12 +190,13 @@ TEST_F(CliTest, OptionValueMayStartWithADash) {
 }
 
 TEST_F(CliTest, LostLinesMakeTheStatusNonZero) {
-  WriteFile(dir.File("names.txt"), dir.File("no-folder/zero.txt") + "\n");
+  WriteFile(dir.File("names.txt"),
+            dir.File("no-folder/zero.txt") + "\n" + dir.File("no-folder/one.txt") + "\n");
   const CliResult result = Cli({"blackwhite", "--names", dir.File("names.txt"), source});
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.out, "Job is done :)\n3 records processed\n");
   EXPECT_NE(result.err.find("lines could not be written"), std::string::npos);
-  EXPECT_NE(result.err.find("target 1 (no file name in the list): 2 lines"), std::string::npos);
+  EXPECT_NE(result.err.find(dir.File("no-folder/one.txt")), std::string::npos) << result.err;
 }
 
 TEST_F(CliTest, RealExecutableRunsAStatisticsPass) {

@@ -274,18 +274,72 @@ TEST_F(RunDriverTest, FailedWritesAreReportedAndThePassGoesOn) {
   Source("a\nb\nc\n");
   host.masks = "a\nb\nc\n";
   host.names[1] = dir.File("missing-folder/one.txt");
-  host.names[2] = "";
-  host.names.resize(3);  // no name for target 3
+  host.names[2] = dir.File("missing-folder/two.txt");
   const PassOutcome outcome = Run(SplitMethod::MasksMany);
   EXPECT_EQ(outcome.lines, 3);
-  EXPECT_EQ(outcome.failures.LostLines(), 3);
-  ASSERT_EQ(outcome.failures.targets.size(), 3u);
+  EXPECT_EQ(outcome.failures.LostLines(), 2);
+  ASSERT_EQ(outcome.failures.targets.size(), 2u);
   EXPECT_EQ(outcome.failures.targets[0].path, dir.File("missing-folder/one.txt"));
   EXPECT_EQ(outcome.failures.targets[1].index, 2);
-  EXPECT_EQ(outcome.failures.targets[2].index, 3);
+  EXPECT_EQ(Target(3), "c\r\n");
   EXPECT_EQ(host.completions.size(), 1u);
   EXPECT_FALSE(host.completionFailures.at(0).empty());
-  EXPECT_NE(outcome.failures.Describe().find("3 lines could not be written"), std::string::npos);
+  EXPECT_NE(outcome.failures.Describe().find("2 lines could not be written"), std::string::npos);
+}
+
+// A target the command can write to needs a name; which ones it can write
+// depends on the command (and, for the mask splits, on the number of masks).
+TEST_F(RunDriverTest, PassWithAnUnnamedTargetIsRefusedBeforeItStarts) {
+  Source("a\nb\nc\n");
+  host.masks = "a\nb\nc\n";
+  const struct {
+    SplitMethod method;
+    int unnamed;   // a target without a name
+    bool refused;  // whether the command can write to it
+  } cases[] = {
+      {SplitMethod::MasksMany, 3, true},
+      {SplitMethod::MasksMany, 4, false},
+      {SplitMethod::MasksSingle, 0, true},
+      {SplitMethod::BlackAndWhite, 1, true},
+      {SplitMethod::BlackAndWhite, 2, false},
+      {SplitMethod::Random, 255, true},
+      {SplitMethod::Random, 256, false},
+      {SplitMethod::Prepare, 0, true},
+      {SplitMethod::Md5, 1, true},
+      {SplitMethod::Md5, 0, false},
+      {SplitMethod::SaltedHash, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("method " + std::to_string(int(c.method)) + ", target " +
+                 std::to_string(c.unnamed));
+    host.GenerateNames();
+    for (const std::string& name : host.names) std::filesystem::remove(name);
+    host.names[static_cast<size_t>(c.unnamed)] = "";
+    host.log.clear();
+    host.completions.clear();
+    if (c.refused) {
+      try {
+        Run(c.method);
+        ADD_FAILURE() << "not refused";
+      } catch (const CommandError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Target " + std::to_string(c.unnamed) + " has no output file name: line " +
+                      std::to_string(c.unnamed) +
+                      " of the output file names (counted from 0) is missing or empty. Choose "
+                      "the source file with \"...\" to generate the names, or type them.");
+      }
+      EXPECT_TRUE(host.log.empty());
+      EXPECT_TRUE(host.completions.empty());
+      for (int k = 0; k < kAllTargets; ++k) EXPECT_FALSE(HasTarget(k)) << k;
+    } else {
+      EXPECT_NO_THROW(Run(c.method));
+      EXPECT_EQ(host.completions.size(), 1u);
+    }
+  }
+  // A list cut short counts as missing names.
+  host.GenerateNames();
+  host.names.resize(2);
+  EXPECT_THROW(Run(SplitMethod::MasksMany), CommandError);
 }
 
 TEST_F(RunDriverTest, RefusesToWriteIntoItsOwnSource) {

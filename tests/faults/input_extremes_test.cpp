@@ -2,8 +2,10 @@
 // target names, and two targets that share one file.
 
 #include <cstdio>
+#include <filesystem>
 
 #include "faults/fault_support.h"
+#include "lineops/errors.h"
 
 namespace quillon::faults {
 namespace {
@@ -79,29 +81,34 @@ TEST_F(InputExtremes, TenThousandMasks) {
 
 // A names list shorter than 257 lines, with empty lines in it: the lines of
 // targets without a name are lost and reported, all others are written.
-TEST_F(InputExtremes, ShortTargetListWithEmptyNames) {
+// A target the pass can write to without a name would lose all its lines: the
+// pass is refused before it reads or writes anything, naming the first one.
+TEST_F(InputExtremes, ShortTargetListWithEmptyNamesIsRefused) {
   WriteFile(host.source, SourceText(2000));
   host.masks = kMasks;
   host.bufferSize = 50;
   for (const SplitMethod method : {SplitMethod::Random, SplitMethod::MasksMany}) {
     SCOPED_TRACE("method " + std::to_string(int(method)));
-    const TargetFiles reference = ReferenceRun(host, method);
     TempDir out;
     host.names.clear();
     for (int k = 0; k < 10; ++k) host.names.push_back(out.File(std::to_string(k)));
     host.names[2] = "";
     host.names[3] = "";
     host.completions.clear();
-    host.completionFailures.clear();
+    host.log.clear();
 
     ProgramState state;
-    const PassOutcome outcome = RunDriver(host, state, method);
-    std::set<int> unnamed = {2, 3};
-    for (int k = 10; k < kAllTargets; ++k) unnamed.insert(k);
-    ExpectOnlyBadTargetsLost(host, outcome, reference, unnamed);
-    EXPECT_NE(outcome.failures.Describe().find("target 3 (no file name in the list)"),
-              std::string::npos)
-        << outcome.failures.Describe();
+    try {
+      RunDriver(host, state, method);
+      ADD_FAILURE() << "the pass was not refused";
+    } catch (const CommandError& error) {
+      EXPECT_NE(std::string(error.what()).find("Target 2 has no output file name"),
+                std::string::npos)
+          << error.what();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+    EXPECT_TRUE(host.completions.empty());
+    EXPECT_TRUE(host.log.empty());
   }
 }
 

@@ -44,7 +44,7 @@ const std::vector<UnwritableName>& UnwritableNames() {
       {"name longer than NAME_MAX",
        [](const TempDir& d) { return d.File(std::string(NAME_MAX + 1, 'n')); },
        [](const TempDir&) {}},
-      {"empty name", [](const TempDir&) { return std::string(); }, [](const TempDir&) {}},
+      // An empty name is refused before the pass (input_extremes_test.cpp).
   };
   return names;
 }
