@@ -11,6 +11,7 @@ ratio to cp, the peak memory and quillon-cli's time over the best peer's.
     bench/compare.py                         # 1 GiB sample in /tmp/quillon-bench
     bench/compare.py --size 100M --runs 5 random many
     bench/compare.py --check                 # peers and quillon-cli agree on a small sample
+    bench/compare.py --size 256M wildcard    # wildcard rows beside their substring partners
 
 Everything it needs is in this folder: the sample comes from make_sample.py (written once into
 --work), the mask lists from masks/.
@@ -19,6 +20,7 @@ Everything it needs is in this folder: the sample comes from make_sample.py (wri
 import argparse
 import collections
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -42,7 +44,20 @@ COMMANDS = {
     "md5": [],
     "qlhash": [],
     "stata-many": ["--masks", "{masks30}"],
+    # Wildcard rows, each after its substring partner: the same lines up to letter case.
+    "many-wild": ["--wildcard", "--masks", "{wild30}"],
+    "many-unicode": ["--unicode", "--masks", "{masks30}"],
+    "many-wild-unicode": ["--wildcard", "--unicode", "--masks", "{wild30}"],
+    "many-wild-255": ["--wildcard", "--masks", "{wild255}"],
+    "blackwhite-wild-255": ["--wildcard", "--masks", "{wild255}"],
+    "single-http": ["--masks", "{http}"],
+    "single-wild-http": ["--wildcard", "--masks", "{wildhttp}"],
+    "blackwhite-comnet": ["--masks", "{comnet}"],
+    "blackwhite-wild-comnet": ["--wildcard", "--masks", "{wildcomnet}"],
 }
+WILDCARD = ["many", "many-wild", "many-unicode", "many-wild-unicode", "many-255", "many-wild-255",
+            "blackwhite-255", "blackwhite-wild-255", "single-http", "single-wild-http",
+            "blackwhite-comnet", "blackwhite-wild-comnet"]
 DEFAULT = ["random", "many", "single", "blackwhite", "many-255", "blackwhite-255",
            "prepare", "md5", "qlhash", "stata-many"]
 
@@ -104,9 +119,54 @@ def rg(*args):
     return ["rg", "--no-config", "--text", "-F", *args]
 
 
+def wildcard_regex(mask):
+    """The wildcard mask as an anchored regular expression (letter case is left to -i)."""
+    out, i = ["^"], 0
+    while i < len(mask):
+        c = mask[i]
+        if c == "*":
+            out.append(".*")
+        elif c == "?":
+            out.append(".")
+        elif c == "[":
+            end = mask.index("]", i + 2)
+            body = mask[i + 1:end]
+            out.append("[^" + body[1:] + "]" if body.startswith("!") else "[" + body + "]")
+            i = end
+        else:
+            out.append(re.escape(c))
+        i += 1
+    return "".join(out) + "$"
+
+
+def wildcard_peers(command, src, masks, out):
+    """`rg -i` with the masks as regular expressions: one pass a mask and one for the rest
+    (many), or one for the lines that match any mask and one for the others."""
+    with open(masks, encoding="utf-8") as f:
+        patterns = [wildcard_regex(m) for m in f.read().splitlines()[:MAX_TARGET]]
+    regexes = out.parent / (out.name + "-regexes.txt")
+
+    def rgi(*args):
+        return ["rg", "--no-config", "--text", "-i", *args]
+
+    if command.startswith("many"):
+        steps = [(rgi("-e", p, src), out / f"rg.{i}.txt") for i, p in enumerate(patterns, 1)]
+    elif command.startswith("blackwhite"):
+        steps = [(rgi("-f", str(regexes), src), out / "rg.1.txt")]
+    else:
+        return {}
+    regexes.write_text("".join(p + "\n" for p in patterns))
+    steps.append((rgi("-v", "-f", str(regexes), src), out / "rg.0.txt"))
+    return {"rg -i": steps}
+
+
 def peers(command, source, masks, out):
     """label -> list of (argv, stdout file or None); the steps of one peer run in order."""
     src = str(source)
+    if "-wild" in command:
+        return wildcard_peers(command, src, masks, out)
+    if not command.startswith("stata"):
+        command = command.split("-")[0]  # many-unicode, single-http: the substring peers
     if command in ("many", "single"):
         found = {"awk": [(awk(AWK_SPLIT, out, single=int(command == "single")) + [masks, src],
                           None)]}
@@ -225,7 +285,9 @@ def compare_outputs(command, label, source, out, targets):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("commands", nargs="*", default=DEFAULT, metavar="COMMAND")
+    parser.add_argument("commands", nargs="*", default=DEFAULT, metavar="COMMAND",
+                        help="commands to time; `wildcard` stands for the wildcard rows "
+                             "with their substring partners")
     parser.add_argument("--size", default="1G", help="sample size for make_sample.py")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--work", default="/tmp/quillon-bench", help="folder for the sample")
@@ -241,6 +303,8 @@ def main():
                              "and compare their outputs")
     parser.add_argument("--check-lines", type=int, default=20000)
     args = parser.parse_args()
+    args.commands = [c for name in args.commands
+                     for c in (WILDCARD if name == "wildcard" else [name])]
 
     work = Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
@@ -257,6 +321,16 @@ def main():
     names.write_text("".join(f"{out}/t.{k}.txt\n" for k in range(257)))
     fields = {"masks30": str(BENCH / "masks" / "default-30.txt"),
               "masks255": str(BENCH / "masks" / "endings-255.txt")}
+    # The wildcard masks and their substring partners, written beside the sample.
+    written = {"http": ["http://", "https://www."], "wildhttp": ["http://*", "https://www.*"],
+               "comnet": [".com/", ".net/"], "wildcomnet": ["*.[cn][oe][mt]/*"]}
+    for field, source in (("wild30", "masks30"), ("wild255", "masks255")):
+        with open(fields[source], encoding="utf-8") as f:
+            written[field] = ["*" + m + "*" for m in f.read().splitlines()]
+    for field, masks in written.items():
+        path = work / f"masks-{field}.txt"
+        path.write_text("".join(m + "\n" for m in masks), encoding="utf-8")
+        fields[field] = str(path)
 
     def clean(source):
         shutil.rmtree(out, ignore_errors=True)
@@ -266,10 +340,12 @@ def main():
 
     def quillon_argv(name, source):
         extra = [a.format(**fields) for a in COMMANDS[name]]
-        return [args.cli, name.removesuffix("-255"), "--names", str(names), *extra, str(source)]
+        command = name if name.startswith("stata") else name.split("-")[0]
+        return [args.cli, command, "--names", str(names), *extra, str(source)]
 
     def masks_of(name):
-        return fields["masks255"] if name.endswith("-255") else fields["masks30"]
+        extra = [a.format(**fields) for a in COMMANDS[name]]
+        return extra[extra.index("--masks") + 1] if "--masks" in extra else fields["masks30"]
 
     if args.check:
         sys.exit(check(args, sample, out, clean, quillon_argv, masks_of))

@@ -9,7 +9,8 @@
 // Input: byte 0 holds the flags (bit 0 substring, bit 1 Unicode mode, bit 2
 // first match only: the first mode tried; bits 3-7 the mask limit, 31 for no
 // limit), then the mask list as the window's memo text up to the first NUL,
-// then the source text, cut into lines as the source reader cuts it.
+// then the source text, cut into lines as the source reader cuts it. The line filter of the
+// wildcard mode is also checked plan by plan against the wildcard test.
 
 #include <utf8proc.h>
 
@@ -28,6 +29,7 @@
 #include "lineops/mask_matcher.h"
 #include "lineops/text_lines.h"
 #include "lineops/wildcard.h"
+#include "lineops/wildcard_filter.h"
 
 namespace {
 
@@ -84,7 +86,11 @@ std::vector<TextChar> ReadText(std::string_view text) {
   std::vector<TextChar> chars;
   for (size_t pos = 0; pos < text.size();) {
     const size_t length = CharLength(text, pos);
-    chars.push_back({length == 1, UpperChar(text.substr(pos, length))});
+    // The text is upper-cased before it is compared, so dotless i and long s, whose upper
+    // cases are I and S, are single-byte characters to a set.
+    std::string upper = UpperChar(text.substr(pos, length));
+    const bool single_byte = upper.size() == 1;
+    chars.push_back({single_byte, std::move(upper)});
     pos += length;
   }
   return chars;
@@ -342,6 +348,64 @@ std::vector<std::string_view> CutLines(std::string_view text) {
 
 }  // namespace
 
+// The line filter's plan of each mask against the wildcard test: a line that matches holds one
+// of the mask's literals (ASCII letters in either case) where the plan says, and for the plans
+// whose literal is the whole answer, holding it is matching. Lines with a character that
+// upper-cases into ASCII from outside it are left to the full test, so they are left out here.
+void CompareFilterPlans(const std::vector<std::string_view>& lines,
+                        const std::vector<std::string>& masks) {
+  using Kind = quillon::MaskPlan::Kind;
+  size_t work = 0;
+  for (const std::string& typed : masks) {
+    for (const bool unicode : {false, true}) {
+      const std::string mask = unicode ? typed : quillon::Utf8ToAnsi(typed);
+      const quillon::WildcardMask read(mask);
+      if (!read.Valid()) continue;
+      const quillon::MaskPlan plan = quillon::PlanMask(read);
+      for (const std::string_view line : lines) {
+        work += (mask.size() + 1) * (line.size() + 1);
+        if (work > (size_t{1} << 22)) return;
+        if (quillon::HasCharUpperCasedToAscii(line)) continue;
+        const bool expected = quillon::MaskMatches(line, mask);
+        if (plan.kind == Kind::kEveryLine) {
+          FUZZ_CHECK(expected, "mask %s, planned for every line, misses %s", Escaped(mask).c_str(),
+                     Escaped(line).c_str());
+          continue;
+        }
+        if (plan.literals.empty()) continue;
+        std::string folded(line.size(), '\0');
+        quillon::AsciiUpperCopy(line, folded.data());
+        bool holds = false;
+        for (const std::string& literal : plan.literals) {
+          const size_t length = literal.size();
+          switch (plan.kind) {
+            case Kind::kStartsWith:
+              holds = holds || folded.starts_with(literal);
+              break;
+            case Kind::kEndsWith:
+              holds = holds || folded.ends_with(literal);
+              break;
+            case Kind::kEquals:
+              holds = holds || (folded.size() == length && folded == literal);
+              break;
+            default:
+              holds = holds || folded.find(literal) != std::string::npos;
+              break;
+          }
+        }
+        if (expected) {
+          FUZZ_CHECK(holds, "mask %s matches %s, which holds none of its literals",
+                     Escaped(mask).c_str(), Escaped(line).c_str());
+        }
+        if (plan.kind != Kind::kConfirm && plan.kind != Kind::kEveryTest) {
+          FUZZ_CHECK(holds == expected, "mask %s: literal %d, match %d on %s",
+                     Escaped(mask).c_str(), holds, expected, Escaped(line).c_str());
+        }
+      }
+    }
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t flags = data[0];
@@ -392,5 +456,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CompareScanners(masks, source);
   CompareWildcards(lines, masks);
+  CompareFilterPlans(lines, masks);
   return 0;
 }
