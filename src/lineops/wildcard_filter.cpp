@@ -118,33 +118,35 @@ bool AsciiUpperCopy(std::string_view in, char* out) {
 WildcardFilter::WildcardFilter(const std::vector<WildcardMask>& masks)
     : kinds_(masks.size()), stamps_(masks.size(), 0) {
   std::unordered_map<std::string, uint32_t> literal_ids;
+  literal_ids.reserve(masks.size());
   std::vector<std::string> literals;
-  std::vector<std::vector<uint32_t>> masks_of_literal;
+  std::vector<std::pair<uint32_t, uint32_t>> literal_of_mask;  // (literal, mask), masks ascending
+  literal_of_mask.reserve(masks.size());
   for (size_t i = 0; i < masks.size(); ++i) {
-    const MaskPlan plan = PlanMask(masks[i]);
+    MaskPlan plan = PlanMask(masks[i]);
     kinds_[i] = plan.kind;
     if (plan.literals.empty()) {
       unfiltered_.push_back(static_cast<uint32_t>(i));
       continue;
     }
-    for (const std::string& literal : plan.literals) {
+    for (std::string& literal : plan.literals) {
       const auto [at, added] =
           literal_ids.try_emplace(literal, static_cast<uint32_t>(literals.size()));
-      if (added) {
-        literals.push_back(literal);
-        masks_of_literal.emplace_back();
-      }
-      masks_of_literal[at->second].push_back(static_cast<uint32_t>(i));
+      if (added) literals.push_back(std::move(literal));
+      literal_of_mask.emplace_back(at->second, static_cast<uint32_t>(i));
     }
   }
   if (literals.empty()) return;
-  literal_masks_begin_.push_back(0);
+  // Grouped by literal with one counting pass; each group keeps the masks' order.
+  literal_masks_begin_.assign(literals.size() + 1, 0);
+  for (const auto& [literal, mask] : literal_of_mask) ++literal_masks_begin_[literal + 1];
   for (size_t l = 0; l < literals.size(); ++l) {
+    literal_masks_begin_[l + 1] += literal_masks_begin_[l];
     literal_length_.push_back(static_cast<uint32_t>(literals[l].size()));
-    literal_masks_.insert(literal_masks_.end(), masks_of_literal[l].begin(),
-                          masks_of_literal[l].end());
-    literal_masks_begin_.push_back(static_cast<uint32_t>(literal_masks_.size()));
   }
+  literal_masks_.resize(literal_of_mask.size());
+  std::vector<uint32_t> next(literal_masks_begin_.begin(), literal_masks_begin_.end() - 1);
+  for (const auto& [literal, mask] : literal_of_mask) literal_masks_[next[literal]++] = mask;
   scanner_ = std::make_unique<LiteralScanner>(literals);
 }
 
@@ -204,7 +206,10 @@ void WildcardFilter::Candidates(std::span<const std::string_view> lines, size_t 
   const size_t first_pair = pairs.size();
   scanner_->Scan(folded_, [&](unsigned id, size_t end) {
     if (too_many) return;
+    const uint32_t first_mask = literal_masks_[literal_masks_begin_[id]];
+    if (first_mask >= limit) return;
     const size_t at = line_of(end);
+    if (first_only && first_mask >= first_answer[at]) return;
     const size_t line_begin = static_cast<size_t>(lines[at].data() - base);
     const size_t line_end = line_begin + lines[at].size();
     const size_t length = literal_length_[id];
