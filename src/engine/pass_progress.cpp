@@ -1,6 +1,7 @@
 #include "engine/pass_progress.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace quillon {
@@ -18,7 +19,7 @@ ProgressEstimate EstimateProgress(const PassProgress& progress,
     // The bytes still to read at the average rate so far.
     const double msLeft = static_cast<double>(elapsedMs) * static_cast<double>(size - read) /
                           static_cast<double>(read);
-    estimate.secondsLeft = static_cast<int64_t>(msLeft / 1000.0 + 0.5);
+    estimate.secondsLeft = std::llround(msLeft / 1000.0);
   }
   return estimate;
 }
