@@ -44,6 +44,35 @@ QString DefaultMaskText() {
   return masks.join(u'\n');
 }
 
+// The bottom row: "Processed: " at 8, the counter at 80, then the speed's
+// caption and the speed at the right edge. Both numbers get room for nine
+// digits, so the speed's pair starts further left than the design's 200 and
+// 364 when the font needs it (the design left 43 pixels for the speed).
+constexpr int kCounterLeft = 80;
+constexpr int kRowGap = 4;
+
+int NineDigitsWidth(const QFontMetrics& metrics) {
+  return metrics.horizontalAdvance(QStringLiteral("999999999")) + 2;
+}
+
+struct SpeedPlaces {
+  int captionLeft;
+  int speedLeft;
+  int speedWidth;
+};
+
+SpeedPlaces SpeedPlacesFor(const QFontMetrics& metrics) {
+  const int digits = NineDigitsWidth(metrics);
+  const int speedLeft = std::min(364, kDesignClientSize.width() - kRowGap - digits);
+  const int caption = metrics.horizontalAdvance(QStringLiteral("Average Speed (lines/second):"));
+  return {std::min(200, speedLeft - kRowGap - caption), speedLeft,
+          std::max(100, kDesignClientSize.width() - speedLeft)};
+}
+
+bool BottomRowFits(const QFontMetrics& metrics) {
+  return kCounterLeft + NineDigitsWidth(metrics) + kRowGap <= SpeedPlacesFor(metrics).captionLeft;
+}
+
 // The design was laid out for a compact font. Shrinks the given font until
 // every caption fits the room its design leaves before the next control.
 QFont CompactFont(QFont font) {
@@ -58,9 +87,12 @@ QFont CompactFont(QFont font) {
   constexpr double kSmallest = 6.0;
   for (;;) {
     const QFontMetrics metrics(font);
-    const bool fits = std::all_of(std::begin(captions), std::end(captions), [&](const auto& c) {
-      return metrics.horizontalAdvance(QString::fromLatin1(c.first)) <= c.second;
-    });
+    const bool fits =
+        std::all_of(std::begin(captions), std::end(captions),
+                    [&](const auto& c) {
+                      return metrics.horizontalAdvance(QString::fromLatin1(c.first)) <= c.second;
+                    }) &&
+        BottomRowFits(metrics);
     if (fits || font.pointSizeF() <= kSmallest) return font;
     font.setPointSizeF(std::max(font.pointSizeF() - 0.25, kSmallest));
   }
@@ -174,9 +206,11 @@ void MainWindow::CreateControls() {
 
   MakeLabel(area, "Label3", QStringLiteral("Processed: "), {8, 358}, 0, kLB);
   lineCountLabel_ = MakeLabel(area, "LabelCurrentLine", QStringLiteral("0"), {80, 358}, 110, kLB);
-  MakeLabel(area, "Label6", QStringLiteral("Average Speed (lines/second):"), {200, 358}, 0, kRB);
-  speedLabel_ =
-      MakeLabel(area, "Label7", QStringLiteral("0") + QString(10, u' '), {364, 358}, 100, kRB);
+  const SpeedPlaces speed = SpeedPlacesFor(QFontMetrics(font()));
+  MakeLabel(area, "Label6", QStringLiteral("Average Speed (lines/second):"),
+            {speed.captionLeft, 358}, 0, kRB);
+  speedLabel_ = MakeLabel(area, "Label7", QStringLiteral("0") + QString(10, u' '),
+                          {speed.speedLeft, 358}, speed.speedWidth, kRB);
 
   sourcePathEdit_->setToolTip(
       QStringLiteral("Choose the file with strings that \nyou would like to process"));

@@ -152,7 +152,10 @@ class MainWindowTest : public QObject {
     const QRect edit3 = ui.Edit3->geometry();
     QCOMPARE(form.centralWidget()->geometry(), QRect(0, 20, 407, 380));  // below the menu bar
     QCOMPARE(label3.topLeft(), QPoint(8, 358));
-    QCOMPARE(label7.topLeft(), QPoint(364, 358));
+    // The speed starts where nine digits fit before the right edge: at the
+    // design's 364 or further left.
+    QCOMPARE(label7.top(), 358);
+    QVERIFY(label7.left() <= 364);
     QCOMPARE(panel1.size(), QSize(392, 257));
     QCOMPARE(edit1.topLeft(), QPoint(72, 8));
     QCOMPARE(panel1.topLeft(), QPoint(8, 96));
@@ -512,6 +515,29 @@ class MainWindowTest : public QObject {
     QCOMPARE(QDir(fixture.dir.path()).entryList(QDir::Files), QStringList{"typed.txt"});
     const InputsState after = Inputs(ui);
     QVERIFY(after.edit1 && after.button1 && after.memo1);
+  }
+
+  // At the default size both numbers show nine digits uncut, and the row's
+  // labels do not overlap.
+  void BottomRowShowsNineDigits() {
+    WindowFixture fixture;
+    MainWindow& form = fixture.Open();
+    form.show();
+    const DesignerControls ui(form);
+    QCOMPARE(form.size(), QSize(407, 400));
+    form.ShowLineCount(999999999);
+    form.ShowSpeed(999999999);
+    const QWidget* area = ui.Label7->parentWidget();
+    for (QLabel* label : {ui.LabelCurrentLine, ui.Label7}) {
+      const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+      QVERIFY2(label->x() + textWidth <= area->width(), qPrintable(label->objectName()));
+      QVERIFY(textWidth <= label->width());
+    }
+    QVERIFY(ui.LabelCurrentLine->x() +
+                ui.LabelCurrentLine->fontMetrics().horizontalAdvance(QStringLiteral("999999999")) <=
+            ui.Label6->x());
+    QVERIFY(ui.Label6->x() + ui.Label6->fontMetrics().horizontalAdvance(ui.Label6->text()) <=
+            ui.Label7->x());
   }
 
   void MissingSourceIsReported() {
