@@ -45,7 +45,8 @@ std::string UsageText() {
       "An option's value may also follow it after '=', as in --buffer=5000.\n"
       "\n"
       "Exit status: 0 done; 1 the pass failed; 2 bad usage; 3 done, but some lines\n"
-      "or the report could not be written, or the source became shorter during the pass.\n";
+      "or the report could not be written, or the source became shorter during the pass;\n"
+      "130 or 143: stopped by SIGINT or SIGTERM, with the lines read so far written.\n";
   return text;
 }
 
