@@ -3,7 +3,9 @@
 namespace quillon {
 
 LiteralScanner::LiteralScanner(const std::vector<std::string>& literals, Engine engine) {
-  if (engine != Engine::AhoCorasick && FingerprintScanner::Supported()) {
+  const bool tooManyForTheFilter =
+      engine == Engine::Fastest && literals.size() > kMostFingerprintLiterals;
+  if (engine != Engine::AhoCorasick && !tooManyForTheFilter && FingerprintScanner::Supported()) {
     fingerprint_ = std::make_unique<FingerprintScanner>(
         literals, engine == Engine::FingerprintAvx2 ? FingerprintScanner::Width::kAvx2
                                                     : FingerprintScanner::Width::kWidest);

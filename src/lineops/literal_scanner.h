@@ -72,6 +72,14 @@ class LiteralScanner {
   // 40 common words of 3 or more letters 0.51 / 0.55 (1.30); 100 common
   // words 0.07 / 0.61 (8.4).
   static constexpr double kMaxWastePerByte = 1.2;
+  // Lists longer than this start with the automaton: with thousands of
+  // literals in its eight groups the filter lets most positions through, and
+  // building the fingerprint tables only to leave them after the first run
+  // costs more than it could save. 100,000 host-name pieces on 5 MB of web
+  // addresses: black and white CPU time 0.77 -> 0.58 s as substrings, 1.22 ->
+  // 0.96 s as wildcards; 1,000 host names already move to the automaton after
+  // their first run (see kMaxWastePerByte).
+  static constexpr size_t kMostFingerprintLiterals = 4096;
 
   std::vector<std::string> literals_;  // for the automaton, when it is needed
   bool adaptive_ = false;
