@@ -73,6 +73,18 @@ struct Model {
     return nullptr;
   }
 
+  // The first line of `key` in the sections named `name`, in file order: a
+  // header that appears twice keeps two sections, read as if they were one.
+  const ModelLine* FindKey(std::string_view name, std::string_view key) const {
+    for (const ModelSection& section : sections) {
+      if (!section.header || Fold(section.name) != Fold(name)) continue;
+      for (const ModelLine& line : section.lines) {
+        if (!line.verbatim && Fold(line.key) == Fold(key)) return &line;
+      }
+    }
+    return nullptr;
+  }
+
   static Model Parse(std::string_view text) {
     Model model;
     std::optional<size_t> current;
@@ -83,13 +95,8 @@ struct Model {
       start = i + 1;
       if (line.empty()) continue;
       if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-        const std::string name = line.substr(1, line.size() - 2);
-        ModelSection* found = model.Find(name);
-        if (found == nullptr) {
-          model.sections.push_back({name, true, {}});
-          found = &model.sections.back();
-        }
-        current = static_cast<size_t>(found - model.sections.data());
+        model.sections.push_back({line.substr(1, line.size() - 2), true, {}});
+        current = model.sections.size() - 1;
         continue;
       }
       if (!current) {
@@ -107,17 +114,16 @@ struct Model {
   }
 
   void Write(std::string_view section, std::string_view key, std::string_view value) {
+    if (const ModelLine* found = FindKey(section, key)) {
+      auto* line = const_cast<ModelLine*>(found);
+      line->value = value;
+      line->written = true;
+      return;
+    }
     ModelSection* target = Find(section);
     if (target == nullptr) {
       sections.push_back({std::string(section), true, {}});
       target = &sections.back();
-    }
-    for (ModelLine& line : target->lines) {
-      if (!line.verbatim && Fold(line.key) == Fold(key)) {
-        line.value = value;
-        line.written = true;
-        return;
-      }
     }
     target->lines.push_back({false, std::string(key), std::string(value), true});
   }
@@ -227,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(SavedMatches(got, expected), "saved file:\n%s\nexpected:\n%s", Describe(got).c_str(),
              Describe(expected).c_str());
 
-  // Every key reads back as its first line in the section.
+  // Every key reads back as its first line in the sections of that name.
   const quillon::IniFile reloaded = quillon::IniFile::Load(file.path());
   for (const ModelSection& section : expected.sections) {
     if (!section.header) continue;
@@ -235,13 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                Escaped(section.name).c_str());
     for (const ModelLine& line : section.lines) {
       if (line.verbatim) continue;
-      std::string first;
-      for (const ModelLine& other : section.lines) {
-        if (!other.verbatim && Fold(other.key) == Fold(line.key)) {
-          first = Model::ReadValue(other);
-          break;
-        }
-      }
+      const std::string first = Model::ReadValue(*expected.FindKey(section.name, line.key));
       const std::optional<std::string> value = reloaded.Read(section.name, line.key);
       FUZZ_CHECK(value == first, "[%s] %s reads %s, expected %s", Escaped(section.name).c_str(),
                  Escaped(line.key).c_str(), value ? Escaped(*value).c_str() : "nothing",

@@ -296,12 +296,26 @@ void IniFile::Save(const std::string& path) const {
   }
 }
 
+std::pair<const IniFile::Section*, uint32_t> IniFile::FindEntry(std::string_view section,
+                                                                std::string_view key) const {
+  // A header that appears twice keeps both sections as they stand; a key is
+  // looked for in each of them in file order, as when they were one.
+  const Section* first = FindSection(section);
+  if (first == nullptr) return {nullptr, 0};
+  for (size_t i = static_cast<size_t>(first - sections_.data()); i < sections_.size(); ++i) {
+    const Section& candidate = sections_[i];
+    if (&candidate != first && (!candidate.hasHeader || !SameIniName(candidate.name, section))) {
+      continue;
+    }
+    if (const std::optional<uint32_t> line = candidate.FindKey(key)) return {&candidate, *line};
+  }
+  return {nullptr, 0};
+}
+
 std::optional<std::string> IniFile::Read(std::string_view section, std::string_view key) const {
-  const Section* found = FindSection(section);
+  const auto [found, line] = FindEntry(section, key);
   if (found == nullptr) return std::nullopt;
-  const std::optional<uint32_t> line = found->FindKey(key);
-  if (!line) return std::nullopt;
-  return std::string(StripQuotes(found->lines[*line].Value()));
+  return std::string(StripQuotes(found->lines[line].Value()));
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
@@ -311,13 +325,14 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  Section* target = FindSection(section);
-  if (target == nullptr) target = &AddSection(std::string(section), true);
   const std::string_view stored = Keep(value, ReadingChanges(value));
-  if (const std::optional<uint32_t> line = target->FindKey(key)) {
-    target->lines[*line].value = stored.data();
-    target->lines[*line].valueLength = Length32(stored);
+  if (const auto [found, line] = FindEntry(section, key); found != nullptr) {
+    Line& entry = const_cast<Section*>(found)->lines[line];
+    entry.value = stored.data();
+    entry.valueLength = Length32(stored);
   } else {
+    Section* target = FindSection(section);
+    if (target == nullptr) target = &AddSection(std::string(section), true);
     const std::string_view keptKey = Keep(key);
     target->AddLine({keptKey.data(), stored.data(), Length32(keptKey), Length32(stored)});
   }

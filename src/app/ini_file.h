@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/name_index.h"
@@ -20,7 +21,8 @@ std::string_view TrimBlanks(std::string_view text);
 // strips one pair of matching quotes from a value. Comment lines (";") and
 // lines that are neither a section nor a key keep their place, so writing
 // changes nothing but the keys and sections written to. A section whose
-// header appears twice stays two sections; reading and writing use the first.
+// header appears twice stays two sections, written back as they stand; a key
+// is read and replaced where it first stands in them, a new key goes to the first.
 //
 // A value is written so that those reading rules give it back exactly: one
 // that they would change (blanks or control characters at either end, or a
@@ -100,6 +102,9 @@ class IniFile {
   void WriteText(Sink& sink) const;
 
   const Section* FindSection(std::string_view name) const;
+  // The section (of those named `section`) and line where `key` stands, or nullptr.
+  std::pair<const Section*, uint32_t> FindEntry(std::string_view section,
+                                                std::string_view key) const;
   Section* FindSection(std::string_view name);
   Section& AddSection(std::string name, bool hasHeader);
   void ReindexSections();

@@ -117,7 +117,8 @@ class IniFileTest : public QObject {
   }
 
   // A foreign section whose header appears twice comes back as it stood, not
-  // merged; reading and writing go by the first.
+  // merged; a key is read and replaced where it first stands in them, as when
+  // they were read as one section, and a new key goes to the first.
   void RepeatedSectionStaysWhereItStands() {
     const QByteArray text(
         "[Tool]\r\n"
@@ -132,9 +133,12 @@ class IniFileTest : public QObject {
     IniFile ini = IniFile::Parse(text.toStdString());
     QCOMPARE(QByteArray::fromStdString(ini.Text()), text);
     QCOMPARE(ini.ReadString("Tool", "a", ""), std::string("1"));
+    QCOMPARE(ini.ReadString("Tool", "b", ""), std::string("4"));
     ini.WriteString("TOOL", "a", "5");
-    QVERIFY(QByteArray::fromStdString(ini.Text()).startsWith("[Tool]\r\na=5\r\n"));
-    QVERIFY(QByteArray::fromStdString(ini.Text()).endsWith("[tool]\r\na=3\r\nb=4\r\n"));
+    ini.WriteString("Tool", "b", "6");
+    ini.WriteString("Tool", "c", "7");
+    QVERIFY(QByteArray::fromStdString(ini.Text()).startsWith("[Tool]\r\na=5\r\nc=7\r\n"));
+    QVERIFY(QByteArray::fromStdString(ini.Text()).endsWith("[tool]\r\na=3\r\nb=6\r\n"));
     ini.EraseSection("Tool");
     QCOMPARE(QByteArray::fromStdString(ini.Text()), QByteArray("[Other]\r\nx=2\r\n"));
   }
