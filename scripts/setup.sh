@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   # core libraries
   libssl-dev libutf8proc-dev
+  # compressed sources (ISA-L only to measure its inflate against zlib)
+  zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libisal-dev
   # window
   qt6-base-dev libgl-dev libx11-dev
   # tests and benchmarks

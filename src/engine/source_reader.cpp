@@ -34,10 +34,14 @@ SourceReader::SourceReader(const std::string& path, size_t blockSize)
   }
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   try {
+    source_ = OpenByteSource(fd_, path);
     buffer_ = std::make_unique<char[]>(capacity_);
   } catch (const std::bad_alloc&) {
     ::close(fd_);  // the destructor does not run for a constructor that throws
     throw NotEnoughMemory("reading the source");
+  } catch (...) {
+    ::close(fd_);
+    throw;
   }
 }
 
@@ -65,8 +69,10 @@ void SourceReader::Close() {
 }
 
 std::optional<SourceShrink> SourceReader::Shrink() const {
-  if (!eof_ || sizeAtOpen_ < 0 || bytesRead_ >= sizeAtOpen_) return std::nullopt;
-  return SourceShrink{path_, sizeAtOpen_, bytesRead_};
+  // Compressed or not, it is the file's own size that is compared.
+  const int64_t fileBytes = source_->FileBytesRead();
+  if (!eof_ || sizeAtOpen_ < 0 || fileBytes >= sizeAtOpen_) return std::nullopt;
+  return SourceShrink{path_, sizeAtOpen_, fileBytes};
 }
 
 bool SourceReader::Refill() {
@@ -107,20 +113,14 @@ bool SourceReader::Refill() {
     buffer_ = std::move(bigger);
     capacity_ = grown;
   }
-  for (;;) {
-    const ssize_t got = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileError(errno, "Cannot read file", path_);
-    }
-    if (got == 0) {
-      eof_ = true;
-      return false;
-    }
-    end_ += static_cast<size_t>(got);
-    bytesRead_ += got;
-    return true;
+  const size_t got = source_->Read(buffer_.get() + end_, capacity_ - end_);
+  if (got == 0) {
+    eof_ = true;
+    return false;
   }
+  end_ += got;
+  bytesRead_ += static_cast<int64_t>(got);
+  return true;
 }
 
 namespace {
@@ -209,6 +209,7 @@ bool SourceReader::Next(std::vector<std::string_view>& lines) {
   lines.swap(ahead_);
   handedStart_ = aheadStart_;
   handedBase_ = lines.empty() ? nullptr : lines.front().data();
+  handedFileBytes_ = aheadFileBytes_;
   aheadWanted_ = true;
   lock.unlock();
   changed_.notify_all();
@@ -235,6 +236,7 @@ void SourceReader::ReadAhead() {
     lock.lock();
     aheadMore_ = more;
     aheadStart_ = start;
+    aheadFileBytes_ = source_->Compressed() ? source_->FileBytesRead() : -1;
     aheadError_ = error;
     aheadReady_ = true;
     changed_.notify_all();

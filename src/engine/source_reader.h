@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/append_file.h"
+#include "engine/byte_source.h"
 #include "engine/write_failures.h"
 
 namespace quillon {
@@ -51,8 +52,10 @@ class SourceReader {
   // The size of the file when it was opened; -1 when it is not a regular file.
   int64_t SizeAtOpen() const { return sizeAtOpen_; }
   // How far into the file the end of `line` lies: `line` must be one of the
-  // lines last handed out by Next.
+  // lines last handed out by Next. For compressed data, how much of the file
+  // had been taken in when its chunk was cut.
   int64_t OffsetAfter(std::string_view line) const {
+    if (handedFileBytes_ >= 0) return handedFileBytes_;
     return handedStart_ + (line.data() + line.size() - handedBase_);
   }
 
@@ -66,7 +69,8 @@ class SourceReader {
   std::string path_;
   int fd_ = -1;
   int64_t sizeAtOpen_ = -1;  // of a regular file only: other files have no size to keep
-  int64_t bytesRead_ = 0;
+  std::unique_ptr<ByteSource> source_;
+  int64_t bytesRead_ = 0;  // of text
   size_t blockSize_;
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;
@@ -85,10 +89,12 @@ class SourceReader {
   std::thread reader_;
   std::vector<std::string_view> ahead_;  // the next chunk, once `aheadReady_`
   int64_t aheadStart_ = 0;               // the file offset of its first line
+  int64_t aheadFileBytes_ = -1;          // compressed data: the file's bytes taken in
   // The chunk last handed out: the file offset of its first line and where
   // that line is in memory. The caller's thread only.
   int64_t handedStart_ = 0;
   const char* handedBase_ = nullptr;
+  int64_t handedFileBytes_ = -1;
   std::exception_ptr aheadError_;
   bool aheadMore_ = false;
   bool aheadReady_ = false;

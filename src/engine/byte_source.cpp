@@ -1,0 +1,87 @@
+#include "engine/byte_source.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace quillon {
+
+namespace {
+
+size_t ReadSome(int fd, char* out, size_t size, const std::string& path) {
+  for (;;) {
+    const ssize_t got = ::read(fd, out, size);
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) {
+      throw std::system_error(errno, std::generic_category(), "Cannot read file \"" + path + "\"");
+    }
+  }
+}
+
+// The file's own bytes.
+class PlainSource final : public ByteSource {
+ public:
+  explicit PlainSource(FileBytes file) : file_(std::move(file)) {}
+  size_t Read(char* out, size_t size) override { return file_.Read(out, size); }
+  int64_t FileBytesRead() const override { return file_.BytesRead(); }
+  bool Compressed() const override { return false; }
+
+ private:
+  FileBytes file_;
+};
+
+bool StartsWith(std::string_view head, std::initializer_list<unsigned char> magic) {
+  return head.size() >= magic.size() &&
+         std::equal(magic.begin(), magic.end(), head.begin(),
+                    [](unsigned char m, char c) { return m == static_cast<unsigned char>(c); });
+}
+
+// "BZh", the block size 1..9, then the magic of a block or of the stream's
+// end: ten bytes, so that a text that starts with "BZh" stays text.
+bool IsBzip2(std::string_view head) {
+  if (head.size() < 10 || !head.starts_with("BZh") || head[3] < '1' || head[3] > '9') return false;
+  const std::string_view next = head.substr(4, 6);
+  return next == std::string_view("\x31\x41\x59\x26\x53\x59", 6) ||
+         next == std::string_view("\x17\x72\x45\x38\x50\x90", 6);
+}
+
+}  // namespace
+
+std::string_view FileBytes::Peek(size_t size) {
+  while (peeked_.size() < size) {
+    const size_t had = peeked_.size();
+    peeked_.resize(size);
+    const size_t got = ReadSome(fd_, peeked_.data() + had, size - had, path_);
+    peeked_.resize(had + got);
+    if (got == 0) break;
+  }
+  return std::string_view(peeked_).substr(peekedTaken_);
+}
+
+size_t FileBytes::Read(char* out, size_t size) {
+  size_t got = 0;
+  if (peekedTaken_ < peeked_.size()) {
+    got = std::min(size, peeked_.size() - peekedTaken_);
+    std::memcpy(out, peeked_.data() + peekedTaken_, got);
+    peekedTaken_ += got;
+  } else {
+    got = ReadSome(fd_, out, size, path_);
+  }
+  bytesRead_ += static_cast<int64_t>(got);
+  return got;
+}
+
+std::unique_ptr<ByteSource> OpenByteSource(int fd, const std::string& path) {
+  FileBytes file(fd, path);
+  const std::string_view head = file.Peek(10);
+  if (StartsWith(head, {0x1f, 0x8b, 0x08})) return OpenGzipSource(std::move(file));
+  if (IsBzip2(head)) return OpenBzip2Source(std::move(file));
+  if (StartsWith(head, {0xfd, '7', 'z', 'X', 'Z', 0x00})) return OpenXzSource(std::move(file));
+  if (StartsWith(head, {0x28, 0xb5, 0x2f, 0xfd})) return OpenZstdSource(std::move(file));
+  return std::make_unique<PlainSource>(std::move(file));
+}
+
+}  // namespace quillon

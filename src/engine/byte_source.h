@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+// The bytes of the source's text: the file's own bytes, or what its gzip,
+// bzip2, xz or zstd data decompress to. The format is told by the first bytes,
+// never by the name. Concatenated members and frames are read one after the
+// other.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  ByteSource() = default;
+  ByteSource(const ByteSource&) = delete;
+  ByteSource& operator=(const ByteSource&) = delete;
+
+  // Fills up to `size` bytes of text; returns 0 only at the end. Throws
+  // std::system_error when the file cannot be read and CommandError when its
+  // compressed data are damaged or cut short.
+  virtual size_t Read(char* out, size_t size) = 0;
+  // How many bytes of the file itself have been taken in so far.
+  virtual int64_t FileBytesRead() const = 0;
+  // False for the plain text of the file, whose offsets are those of its lines.
+  virtual bool Compressed() const { return true; }
+};
+
+// The file's bytes as they come from `fd`, with the first bytes that were read
+// already to tell the format handed back first.
+class FileBytes {
+ public:
+  FileBytes(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+  // Reads up to `size` bytes; 0 at the end of the file.
+  size_t Read(char* out, size_t size);
+  int64_t BytesRead() const { return bytesRead_; }
+  const std::string& path() const { return path_; }
+  // Reads ahead so that `Peek` holds `size` bytes, or all the file when shorter.
+  std::string_view Peek(size_t size);
+
+ private:
+  int fd_;
+  std::string path_;
+  std::string peeked_;
+  size_t peekedTaken_ = 0;
+  int64_t bytesRead_ = 0;
+};
+
+// Chooses the reader for the file open on `fd` by its first bytes. The caller
+// keeps the descriptor open for the life of the result.
+std::unique_ptr<ByteSource> OpenByteSource(int fd, const std::string& path);
+
+// The decompressing readers, one per format.
+std::unique_ptr<ByteSource> OpenGzipSource(FileBytes file);
+std::unique_ptr<ByteSource> OpenBzip2Source(FileBytes file);
+std::unique_ptr<ByteSource> OpenXzSource(FileBytes file);
+std::unique_ptr<ByteSource> OpenZstdSource(FileBytes file);
+
+}  // namespace quillon

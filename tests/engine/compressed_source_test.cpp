@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/source_reader.h"
+#include "lineops/errors.h"
+#include "support/compress.h"
+#include "support/reference_lines.h"
+#include "support/temp_dir.h"
+
+namespace quillon {
+namespace {
+
+using testing::AllFormats;
+using testing::Compress;
+using testing::CompressParts;
+using testing::Format;
+using testing::FormatName;
+using testing::ReferenceLines;
+using testing::TempDir;
+using testing::WriteFile;
+
+struct Read {
+  std::vector<std::string> lines;
+  std::optional<std::string> error;  // the message that ended the reading
+  int64_t sizeAtOpen = 0;
+  int64_t largestOffset = 0;  // the progress offset, at its highest
+};
+
+Read ReadAll(const std::string& path, size_t blockSize) {
+  Read read;
+  SourceReader reader(path, blockSize);
+  read.sizeAtOpen = reader.SizeAtOpen();
+  std::vector<std::string_view> lines;
+  try {
+    while (reader.Next(lines)) {
+      read.lines.insert(read.lines.end(), lines.begin(), lines.end());
+      if (!lines.empty()) {
+        read.largestOffset = std::max(read.largestOffset, reader.OffsetAfter(lines.back()));
+      }
+    }
+  } catch (const CommandError& error) {
+    read.error = error.what();
+  }
+  reader.Close();
+  return read;
+}
+
+// Many short lines: several blocks of text that compress to far less.
+std::string ManyLines(size_t count) {
+  std::string text;
+  std::mt19937 random(7);
+  for (size_t i = 0; i < count; ++i) {
+    text += "http://host" + std::to_string(random() % 100000) + ".com/page" + std::to_string(i);
+    text += i % 5 == 0 ? "\r\n" : "\n";
+  }
+  return text;
+}
+
+struct TextCase {
+  const char* name;
+  std::vector<std::string> parts;  // each compressed on its own, then joined
+};
+
+TEST(CompressedSourceTest, EveryFormatGivesTheLinesOfItsText) {
+  const std::vector<TextCase> cases = {
+      {"empty", {""}},
+      {"one line without a line end", {"only line"}},
+      {"CR-only line ends", {"a\rb\r\rc"}},
+      {"byte 26 inside",
+       {"one\ntwo\nthr\x1A"
+        "ee\nfour\n"}},
+      {"several members", {"a\n", "b\r\n", "", "c"}},
+      {"a line split across members", {"first\nsec", "ond\r", "\nthird"}},
+      {"text that starts like bzip2", {"BZh9 is not a header\n"}},
+      {"several blocks", {ManyLines(60000), ManyLines(1000)}},
+  };
+  TempDir dir;
+  // The name never decides: a ".txt" holds the compressed data.
+  const std::string path = dir.File("source.txt");
+  for (const TextCase& c : cases) {
+    std::string text;
+    for (const std::string& part : c.parts) text += part;
+    const std::vector<std::string> expected = ReferenceLines(text);
+    for (const Format format : AllFormats()) {
+      WriteFile(path, CompressParts(format, c.parts));
+      for (const size_t block : {size_t{1}, size_t{7}, SourceReader::kDefaultBlockSize}) {
+        if (block == 1 && text.size() > 100000) continue;  // one byte at a time is slow
+        const Read read = ReadAll(path, block);
+        EXPECT_EQ(read.error, std::nullopt) << c.name << ", " << FormatName(format);
+        EXPECT_EQ(read.lines, expected)
+            << c.name << ", " << FormatName(format) << ", block " << block;
+        // Progress counts the file's own bytes, not those of the text.
+        EXPECT_LE(read.largestOffset, read.sizeAtOpen) << c.name << ", " << FormatName(format);
+      }
+    }
+  }
+}
+
+TEST(CompressedSourceTest, PlainTextNamedLikeACompressedFileStaysText) {
+  TempDir dir;
+  const std::string path = dir.File("urls.gz");
+  WriteFile(path, "a.com/\r\nb.net/\n");
+  EXPECT_EQ(ReadAll(path, SourceReader::kDefaultBlockSize).lines,
+            (std::vector<std::string>{"a.com/", "b.net/"}));
+}
+
+struct Damage {
+  const char* name;
+  std::string (*apply)(std::string data);
+};
+
+TEST(CompressedSourceTest, DamagedDataEndTheReadingWithAMessageAndNoInventedLine) {
+  const std::string text = ManyLines(40000);
+  const std::vector<std::string> whole = ReferenceLines(text);
+  const std::vector<Damage> damages = {
+      {"cut in the middle", [](std::string data) { return data.substr(0, data.size() / 2); }},
+      {"bytes overwritten",
+       [](std::string data) {
+         for (size_t i = data.size() / 2; i < data.size() / 2 + 200; ++i) data[i] ^= '\x55';
+         return data;
+       }},
+      {"only the header", [](std::string data) { return data.substr(0, 10); }},
+      {"cut after a whole member",
+       [](std::string data) { return data + data.substr(0, data.size() / 3); }},
+  };
+  TempDir dir;
+  const std::string path = dir.File("damaged.txt");
+  for (const Format format : AllFormats()) {
+    for (const Damage& damage : damages) {
+      const std::string where = std::string(damage.name) + ", " + FormatName(format);
+      WriteFile(path, damage.apply(Compress(format, text)));
+      const Read read = ReadAll(path, SourceReader::kDefaultBlockSize);
+      ASSERT_TRUE(read.error.has_value()) << where << ", " << read.lines.size() << " of " << whole.size() << " lines";
+      const std::string start =
+          "The source file \"" + path + "\" is not valid " + FormatName(format) + " data after ";
+      EXPECT_EQ(read.error->substr(0, start.size()), start) << where << ": " << *read.error;
+      // What was handed out are whole lines of the text, in order; the
+      // unfinished line at the damage is not among them. Deflate data have no
+      // check before the member's CRC at its end, so overwritten gzip data may
+      // decode to other text first: there only the lines well before the
+      // damage are known.
+      const bool checkedOnlyAtTheEnd =
+          format == Format::Gzip && std::string(damage.name) == "bytes overwritten";
+      const size_t known = checkedOnlyAtTheEnd ? whole.size() / 3 : whole.size() * 2;
+      size_t handed = 0;
+      for (size_t i = 0; i < read.lines.size(); ++i) {
+        if (i < known) {
+          EXPECT_EQ(read.lines[i], whole[i % whole.size()]) << where << ", line " << i;
+        }
+        handed += read.lines[i].size();
+      }
+      const std::string count = read.error->substr(start.size());
+      if (std::string(damage.name) == "only the header") {
+        EXPECT_TRUE(count.starts_with("0 bytes of text: ")) << where << ": " << *read.error;
+      } else {
+        // Counted with thousands separators, past everything handed out.
+        const std::string digits = count.substr(0, count.find(' '));
+        EXPECT_NE(digits.find(','), std::string::npos) << where << ": " << *read.error;
+        std::string plain;
+        for (const char c : digits) {
+          if (c != ',') plain += c;
+        }
+        EXPECT_GE(std::stoull(plain), handed) << where;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillon
