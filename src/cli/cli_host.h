@@ -21,7 +21,10 @@ class CliHost final : public PassHost {
 
   int exitCode() const { return exitCode_; }
 
-  std::string SourcePath() override { return options_.source; }
+  std::string SourcePath() override {
+    return options_.source == kStandardInputArgument ? kStandardInputPath : options_.source;
+  }
+  std::string OutputPrefix() override { return cli::OutputPrefix(options_); }
   std::string MaskText() override { return maskText_; }
   std::string BufferSizeText() override { return options_.bufferText; }
   std::string PrepareSetting() override { return options_.rule; }

@@ -51,8 +51,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   try {
     const std::string maskText =
         options.masksFile ? ReadMaskFile(*options.masksFile, !options.unicode) : DefaultMaskText();
-    std::vector<std::string> names =
-        options.namesFile ? ReadNamesFile(*options.namesFile) : GeneratedNames(options.source);
+    std::vector<std::string> names = options.namesFile ? ReadNamesFile(*options.namesFile)
+                                                       : GeneratedNames(OutputPrefix(options));
 
     PassParameters parameters;
     if (options.command->method == SplitMethod::SaltedHash &&

@@ -20,6 +20,8 @@ std::string UsageText() {
   std::string text =
       "Usage: quillon-cli COMMAND [OPTIONS] SOURCE\n"
       "\n"
+      "SOURCE may be plain text or gzip, bzip2, xz or zstd data; - reads standard input.\n"
+      "\n"
       "Commands:\n";
   for (const Command& command : Commands()) {
     std::string line = "  " + std::string(command.cliName);
@@ -30,7 +32,9 @@ std::string UsageText() {
       "\n"
       "Options:\n"
       "  --masks FILE     mask list in UTF-8, one per line (default: the 30 default masks)\n"
-      "  --names FILE     output file names, line k for target k (default: SOURCE.k.txt)\n"
+      "  --names FILE     output file names, line k for target k (default: PREFIX.k.txt)\n"
+      "  --prefix PATH    the path the output names and the report are built from\n"
+      "                   (default: SOURCE; needed with - as SOURCE)\n"
       "  --buffer N       lines per buffer before a write, 1..1000000 (default 10000)\n"
       "  --wildcard       match masks as wildcards instead of substrings\n"
       "  --unicode        use masks as UTF-8 instead of converting them to Windows-1252\n"
@@ -89,6 +93,8 @@ Options ParseOptions(int argc, const char* const* argv) {
         options.masksFile = value();
       } else if (arg == "--names") {
         options.namesFile = value();
+      } else if (arg == "--prefix") {
+        options.prefix = value();
       } else if (arg == "--buffer") {
         options.bufferText = value();
         const std::optional<int32_t> size = ParseInt32(options.bufferText);
@@ -126,6 +132,13 @@ Options ParseOptions(int argc, const char* const* argv) {
   options.command = FindCommand(commandName);
   if (options.command == nullptr) throw UsageError("unknown command " + commandName);
   if (!haveSource) throw UsageError("no source file given");
+  if (options.source == kStandardInputArgument && !options.prefix) {
+    // Standard input has no name to build the output names from.
+    if (options.command->kind == PassKind::Statistics) {
+      throw UsageError("reading standard input needs --prefix");
+    }
+    if (!options.namesFile) throw UsageError("reading standard input needs --prefix or --names");
+  }
   return options;
 }
 

@@ -10,8 +10,9 @@
 namespace quillon::cli {
 
 struct Options {
-  const Command* command = nullptr;  // from the command table
-  std::string source;
+  const Command* command = nullptr;      // from the command table
+  std::string source;                    // "-": standard input
+  std::optional<std::string> prefix;     // default: SOURCE
   std::optional<std::string> masksFile;  // default: the 30 default masks
   std::optional<std::string> namesFile;  // default: DefaultTargetName(SOURCE, k), k = 0..256
   std::string bufferText = std::to_string(kDefaultBufferSize);
@@ -24,6 +25,15 @@ struct Options {
   bool help = false;
   bool version = false;
 };
+
+// The source argument that stands for standard input, and the path it is read from.
+inline constexpr const char* kStandardInputArgument = "-";
+inline constexpr const char* kStandardInputPath = "/dev/stdin";
+
+// The path of the default target names and of the statistics report.
+inline const std::string& OutputPrefix(const Options& options) {
+  return options.prefix ? *options.prefix : options.source;
+}
 
 // Parses the arguments after the program name. Throws UsageError on bad usage.
 Options ParseOptions(int argc, const char* const* argv);

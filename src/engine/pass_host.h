@@ -34,6 +34,9 @@ class PassHost {
   virtual std::string MaskText() = 0;        // the mask list, one mask per line
   virtual std::string BufferSizeText() = 0;  // the buffer size as typed
   virtual std::string PrepareSetting() = 0;  // the prepare setting, e.g. "/3010"
+  // The path the statistics report is named after: the source's own unless
+  // the host was given another (standard input has no name to build on).
+  virtual std::string OutputPrefix() { return SourcePath(); }
 
   // Live values.
   virtual int32_t BufferSize() = 0;        // lines per buffer before a write, 1..1000000

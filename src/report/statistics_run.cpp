@@ -77,6 +77,7 @@ class StatisticsBody final : public PassBody {
 
   void Start(PassHost& host, const PassStart&, const LiveSettings&) override {
     matcher_.emplace(SplitTextLines(host.MaskText()));
+    reportPrefix_ = host.OutputPrefix();
     counted_ = std::min<size_t>(matcher_->size(), kMaskTargets);
   }
 
@@ -89,7 +90,7 @@ class StatisticsBody final : public PassBody {
   // stopped pass counted only part of what is there and appends nothing.
   void Finish(const PassStart& start, PassOutcome& outcome) override {
     if (outcome.stopped) return;
-    const std::string reportPath = ReportPath(start.path, method_);
+    const std::string reportPath = ReportPath(reportPrefix_, method_);
     const std::string report =
         BuildReport(table_, *matcher_, counted_, outcome.lines, WholeSecondsSince(start.runStart));
     const AppendResult written = AppendTextToFile(reportPath, report);
@@ -107,6 +108,7 @@ class StatisticsBody final : public PassBody {
 
  private:
   SplitMethod method_;
+  std::string reportPrefix_;
   std::optional<MaskMatcher> matcher_;
   size_t counted_ = 0;
   MaskStatistics table_{};

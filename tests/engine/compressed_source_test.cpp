@@ -134,7 +134,8 @@ TEST(CompressedSourceTest, DamagedDataEndTheReadingWithAMessageAndNoInventedLine
       const std::string where = std::string(damage.name) + ", " + FormatName(format);
       WriteFile(path, damage.apply(Compress(format, text)));
       const Read read = ReadAll(path, SourceReader::kDefaultBlockSize);
-      ASSERT_TRUE(read.error.has_value()) << where << ", " << read.lines.size() << " of " << whole.size() << " lines";
+      ASSERT_TRUE(read.error.has_value())
+          << where << ", " << read.lines.size() << " of " << whole.size() << " lines";
       const std::string start =
           "The source file \"" + path + "\" is not valid " + FormatName(format) + " data after ";
       EXPECT_EQ(read.error->substr(0, start.size()), start) << where << ": " << *read.error;
