@@ -63,6 +63,12 @@ std::optional<QString> QtDialogs::OpenFile(const QString& title, const QString& 
   dialog.setFileMode(QFileDialog::AnyFile);  // a name may be typed that does not exist yet
   dialog.setViewMode(QFileDialog::Detail);
   dialog.setSizeGripEnabled(true);
+  // Compressed sources are read as the text they hold. All files stays the
+  // one chosen, so that a source without an ending is shown as before.
+  const QString allFiles = QStringLiteral("All files (*)");
+  dialog.setNameFilters({QStringLiteral("Text files (*.txt)"),
+                         QStringLiteral("Compressed text (*.gz *.bz2 *.xz *.zst)"), allFiles});
+  dialog.selectNameFilter(allFiles);
   if (!fileName.isEmpty()) dialog.selectFile(fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
