@@ -8,8 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   # core libraries
   libssl-dev libutf8proc-dev
-  # compressed sources (ISA-L only to measure its inflate against zlib)
-  zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libisal-dev
+  # compressed sources (ISA-L inflates gzip; zlib makes the tests' fixtures)
+  libisal-dev libbz2-dev liblzma-dev libzstd-dev zlib1g-dev
   # window
   qt6-base-dev libgl-dev libx11-dev
   # tests and benchmarks
