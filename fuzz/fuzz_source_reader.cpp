@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const size_t blockSize = data[0] == 255 ? quillon::SourceReader::kDefaultBlockSize : data[0] + 1;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  // Compressed data are read as the text they hold: fuzz_compressed_reader's part.
+  if (quillon::FormatOf(bytes) != quillon::SourceFormat::Plain) return 0;
   file.Assign(bytes);
 
   const std::vector<std::string> expected = ReferenceLines(bytes);

@@ -15,7 +15,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(source_reader mask_matcher prepare_rule ini_file)
+  targets=(source_reader compressed_reader mask_matcher prepare_rule ini_file)
 fi
 
 build=build-fuzz

@@ -74,13 +74,28 @@ size_t FileBytes::Read(char* out, size_t size) {
   return got;
 }
 
+SourceFormat FormatOf(std::string_view firstBytes) {
+  if (StartsWith(firstBytes, {0x1f, 0x8b, 0x08})) return SourceFormat::Gzip;
+  if (IsBzip2(firstBytes)) return SourceFormat::Bzip2;
+  if (StartsWith(firstBytes, {0xfd, '7', 'z', 'X', 'Z', 0x00})) return SourceFormat::Xz;
+  if (StartsWith(firstBytes, {0x28, 0xb5, 0x2f, 0xfd})) return SourceFormat::Zstd;
+  return SourceFormat::Plain;
+}
+
 std::unique_ptr<ByteSource> OpenByteSource(int fd, const std::string& path) {
   FileBytes file(fd, path);
-  const std::string_view head = file.Peek(10);
-  if (StartsWith(head, {0x1f, 0x8b, 0x08})) return OpenGzipSource(std::move(file));
-  if (IsBzip2(head)) return OpenBzip2Source(std::move(file));
-  if (StartsWith(head, {0xfd, '7', 'z', 'X', 'Z', 0x00})) return OpenXzSource(std::move(file));
-  if (StartsWith(head, {0x28, 0xb5, 0x2f, 0xfd})) return OpenZstdSource(std::move(file));
+  switch (FormatOf(file.Peek(10))) {
+    case SourceFormat::Gzip:
+      return OpenGzipSource(std::move(file));
+    case SourceFormat::Bzip2:
+      return OpenBzip2Source(std::move(file));
+    case SourceFormat::Xz:
+      return OpenXzSource(std::move(file));
+    case SourceFormat::Zstd:
+      return OpenZstdSource(std::move(file));
+    case SourceFormat::Plain:
+      break;
+  }
   return std::make_unique<PlainSource>(std::move(file));
 }
 

@@ -50,6 +50,11 @@ class FileBytes {
   int64_t bytesRead_ = 0;
 };
 
+enum class SourceFormat { Plain, Gzip, Bzip2, Xz, Zstd };
+
+// The format that the first bytes of a file (ten suffice) announce.
+SourceFormat FormatOf(std::string_view firstBytes);
+
 // Chooses the reader for the file open on `fd` by its first bytes. The caller
 // keeps the descriptor open for the life of the result.
 std::unique_ptr<ByteSource> OpenByteSource(int fd, const std::string& path);
