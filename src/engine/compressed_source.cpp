@@ -1,5 +1,6 @@
 #include "engine/compressed_source.h"
 
+#include <cstring>
 #include <string>
 
 #include "lineops/errors.h"
@@ -41,6 +42,16 @@ bool CompressedSource::FillInput() {
   inputLeft_ = file_.Read(reinterpret_cast<char*>(input_.get()), kInputBlock);
   inputNext_ = input_.get();
   return inputLeft_ > 0;
+}
+
+bool CompressedSource::MoreInput() {
+  if (inputLeft_ == kInputBlock) return false;
+  std::memmove(input_.get(), inputNext_, inputLeft_);
+  inputNext_ = input_.get();
+  const size_t got =
+      file_.Read(reinterpret_cast<char*>(input_.get()) + inputLeft_, kInputBlock - inputLeft_);
+  inputLeft_ += got;
+  return got > 0;
 }
 
 void CompressedSource::CutShort() const {

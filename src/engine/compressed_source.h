@@ -20,12 +20,18 @@ class CompressedSource : public ByteSource {
   size_t Read(char* out, size_t size) final;
 
  protected:
+  // 128 KiB: large enough that reading costs little beside decoding.
+  static constexpr size_t kInputBlock = size_t{128} << 10;
+
   // Decodes up to `size` bytes, adding each piece to `textBytes_` as it comes.
   virtual size_t Decode(char* out, size_t size) = 0;
 
   // Reads more compressed bytes into the input block once it is used up;
   // false at the end of the file.
   bool FillInput();
+  // Keeps the bytes not yet taken, at the front of the input block, and reads
+  // more after them; false when the block is full or the file at its end.
+  bool MoreInput();
   // The end of the file in the middle of a member or frame.
   [[noreturn]] void CutShort() const;
   // "The source file "PATH" is not valid FORMAT data after N bytes of text: REASON"
@@ -37,9 +43,6 @@ class CompressedSource : public ByteSource {
   int64_t textBytes_ = 0;  // given out so far
 
  private:
-  // 128 KiB: large enough that reading costs little beside decoding.
-  static constexpr size_t kInputBlock = size_t{128} << 10;
-
   FileBytes file_;
   const char* format_;
   std::unique_ptr<unsigned char[]> input_;

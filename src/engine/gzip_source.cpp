@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/compressed_source.h"
 
@@ -28,6 +29,31 @@ const char* IsalReason(int result) {
   }
 }
 
+// How many bytes the gzip member header at the start of `bytes` takes, or 0
+// when they do not hold all of it yet.
+size_t GzipHeaderSize(const unsigned char* bytes, size_t size) {
+  constexpr unsigned kHeaderCrc = 2;
+  constexpr unsigned kExtra = 4;
+  constexpr unsigned kName = 8;
+  constexpr unsigned kComment = 16;
+  if (size < 10) return 0;
+  const unsigned flags = bytes[3];
+  size_t at = 10;
+  if ((flags & kExtra) != 0) {
+    if (size < at + 2) return 0;
+    at += 2 + (bytes[at] | (size_t{bytes[at + 1]} << 8));
+  }
+  for (const unsigned field : {kName, kComment}) {
+    if ((flags & field) == 0) continue;
+    if (at >= size) return 0;
+    const void* end = std::memchr(bytes + at, 0, size - at);
+    if (end == nullptr) return 0;
+    at = static_cast<size_t>(static_cast<const unsigned char*>(end) - bytes) + 1;
+  }
+  if ((flags & kHeaderCrc) != 0) at += 2;
+  return at <= size ? at : 0;
+}
+
 // Inflated with ISA-L, several times as fast as zlib on the same data (see
 // the benchmark notes).
 class GzipSource final : public CompressedSource {
@@ -45,6 +71,7 @@ class GzipSource final : public CompressedSource {
         finished_ = true;
         break;
       }
+      if (!inMember_) CompleteHeader();
       state_.next_in = const_cast<uint8_t*>(inputNext_);
       state_.avail_in = static_cast<uint32_t>(inputLeft_);
       const uint32_t outBefore = state_.avail_out;
@@ -57,15 +84,26 @@ class GzipSource final : public CompressedSource {
       if (state_.block_state == ISAL_BLOCK_FINISH) {
         Begin();  // a further member may follow, as zcat reads it
         inMember_ = false;
-      } else {
-        inMember_ = inMember_ || moved;
+        outputPending_ = false;  // a finished member has given out all its text
+        continue;
       }
+      inMember_ = inMember_ || moved;
       outputPending_ = state_.avail_out == 0 || (outputPending_ && state_.avail_out < outBefore);
     }
     return wanted - state_.avail_out;
   }
 
  private:
+  // ISA-L reads a member's header well only when it gets all of it in one
+  // piece of input: a header cut between two reads is read from the old one.
+  void CompleteHeader() {
+    while (GzipHeaderSize(inputNext_, inputLeft_) == 0) {
+      if (inputLeft_ == kInputBlock) Damaged("the gzip header is too long");
+      // At the end of the file the decoder finds the header cut short.
+      if (!MoreInput()) return;
+    }
+  }
+
   void Begin() {
     uint8_t* const nextOut = state_.next_out;
     const uint32_t availOut = state_.avail_out;

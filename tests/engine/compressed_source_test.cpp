@@ -100,6 +100,36 @@ TEST(CompressedSourceTest, EveryFormatGivesTheLinesOfItsText) {
   }
 }
 
+// The gzip tool names the file in each member's header; such a header may
+// also lie across the boundary between two reads of the file.
+TEST(CompressedSourceTest, GzipHeadersWithANameAnywhereInTheFile) {
+  TempDir dir;
+  const std::string path = dir.File("named.txt");
+  const std::string second = "second member\r\nlast";
+  const std::string name = "a-rather-long-file-name-of-the-sample.txt";
+  WriteFile(path, testing::GzipWithName("one\ntwo\n", name.c_str()));
+  EXPECT_EQ(ReadAll(path, SourceReader::kDefaultBlockSize).lines,
+            (std::vector<std::string>{"one", "two"}));
+  // Stored blocks grow with the text byte for byte: the first member is made
+  // to end 1 to 60 bytes before each multiple of 128 KiB the reads may end at.
+  const size_t probe = 131000;
+  const size_t probeSize = testing::GzipWithName(std::string(probe, 'x'), name.c_str(), 0).size();
+  for (const size_t readEnd : {size_t{131072}, size_t{131072 + 10}}) {
+    for (size_t before = 1; before <= 60; before += 3) {
+      const size_t length = probe + (readEnd - before) - probeSize;
+      const std::string first = std::string(length - 1, 'x') + "\n";
+      const std::string member = testing::GzipWithName(first, name.c_str(), 0);
+      ASSERT_EQ(member.size(), readEnd - before);
+      WriteFile(path, member + testing::GzipWithName(second, name.c_str()));
+      const Read read = ReadAll(path, SourceReader::kDefaultBlockSize);
+      EXPECT_EQ(read.error, std::nullopt) << readEnd << ", " << before;
+      EXPECT_EQ(read.lines,
+                (std::vector<std::string>{first.substr(0, length - 1), "second member", "last"}))
+          << readEnd << ", " << before;
+    }
+  }
+}
+
 TEST(CompressedSourceTest, PlainTextNamedLikeACompressedFileStaysText) {
   TempDir dir;
   const std::string path = dir.File("urls.gz");

@@ -85,6 +85,30 @@ inline std::string Compress(Format format, std::string_view text) {
   throw std::runtime_error("compression failed");
 }
 
+// One gzip member whose header names a file, as the gzip tool writes it, with
+// `level` 0 for stored blocks, whose size follows the text's byte for byte.
+inline std::string GzipWithName(std::string_view text, const char* name, int level = 6) {
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflate failed");
+  }
+  gz_header header{};
+  header.name = reinterpret_cast<Bytef*>(const_cast<char*>(name));
+  header.os = 3;
+  header.time = 0x6b227279;  // a modification time, as the gzip tool writes it
+  deflateSetHeader(&stream, &header);
+  std::string out(deflateBound(&stream, text.size()) + 64 + std::string_view(name).size(), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) throw std::runtime_error("deflate failed");
+  return out;
+}
+
 // Each part compressed on its own and the results joined, as `cat a.gz b.gz`.
 inline std::string CompressParts(Format format, const std::vector<std::string>& parts) {
   std::string out;
