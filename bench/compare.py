@@ -12,6 +12,7 @@ ratio to cp, the peak memory and quillon-cli's time over the best peer's.
     bench/compare.py --size 100M --runs 5 random many
     bench/compare.py --check                 # peers and quillon-cli agree on a small sample
     bench/compare.py --size 256M wildcard    # wildcard rows beside their substring partners
+    bench/compare.py compressed              # many on the sample as gzip -6 and zstd -3
 
 Everything it needs is in this folder: the sample comes from make_sample.py (written once into
 --work), the mask lists from masks/.
@@ -21,6 +22,7 @@ import argparse
 import collections
 import os
 import re
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -54,7 +56,13 @@ COMMANDS = {
     "single-wild-http": ["--wildcard", "--masks", "{wildhttp}"],
     "blackwhite-comnet": ["--masks", "{comnet}"],
     "blackwhite-wild-comnet": ["--wildcard", "--masks", "{wildcomnet}"],
+    # Compressed sources: the sample compressed once into --work, beside the decompressor alone.
+    "many-gzip": ["--masks", "{masks30}"],
+    "many-zstd": ["--masks", "{masks30}"],
 }
+# command -> (file ending, compressor writing to standard output)
+COMPRESSED = {"many-gzip": (".gz", ["gzip", "-6", "-c"]),
+              "many-zstd": (".zst", ["zstd", "-3", "-c", "-q"])}
 WILDCARD = ["many", "many-wild", "many-unicode", "many-wild-unicode", "many-255", "many-wild-255",
             "blackwhite-255", "blackwhite-wild-255", "single-http", "single-wild-http",
             "blackwhite-comnet", "blackwhite-wild-comnet"]
@@ -163,6 +171,14 @@ def wildcard_peers(command, src, masks, out):
 def peers(command, source, masks, out):
     """label -> list of (argv, stdout file or None); the steps of one peer run in order."""
     src = str(source)
+    if command == "many-gzip":
+        return {"gzip -dc": [(["gzip", "-dc", src], None)]}
+    if command == "many-zstd":
+        # The peer pipeline: its peak memory is that of the shell only.
+        pipeline = shlex.join(["zstd", "-dc", src]) + " | " + shlex.join(
+            awk(AWK_SPLIT, out, single=0) + [masks, "-"])
+        return {"zstd -dc": [(["zstd", "-dc", src], None)],
+                "zstd -dc | awk": [(["sh", "-c", pipeline], None)]}
     if "-wild" in command:
         return wildcard_peers(command, src, masks, out)
     if not command.startswith("stata"):
@@ -303,8 +319,8 @@ def main():
                              "and compare their outputs")
     parser.add_argument("--check-lines", type=int, default=20000)
     args = parser.parse_args()
-    args.commands = [c for name in args.commands
-                     for c in (WILDCARD if name == "wildcard" else [name])]
+    groups = {"wildcard": WILDCARD, "compressed": list(COMPRESSED)}
+    args.commands = [c for name in args.commands for c in groups.get(name, [name])]
 
     work = Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
@@ -347,7 +363,22 @@ def main():
         extra = [a.format(**fields) for a in COMMANDS[name]]
         return extra[extra.index("--masks") + 1] if "--masks" in extra else fields["masks30"]
 
+    def source_of(name):
+        """The sample, or for a compressed row the sample compressed (written once)."""
+        if name not in COMPRESSED:
+            return sample
+        ending, compressor = COMPRESSED[name]
+        packed = sample.with_name(sample.name + ending)
+        if not packed.exists():
+            print(f"writing {packed} ...", file=sys.stderr)
+            partial = packed.with_suffix(".part")
+            with open(partial, "wb") as f:
+                subprocess.run(compressor + [str(sample)], stdout=f, check=True)
+            partial.rename(packed)
+        return packed
+
     if args.check:
+        args.commands = [c for c in args.commands if c not in COMPRESSED]
         sys.exit(check(args, sample, out, clean, quillon_argv, masks_of))
 
     size = sample.stat().st_size
@@ -368,8 +399,9 @@ def main():
     floors = {"cat": [], "cp": []}
     for name in args.commands:
         command = name.removesuffix("-255")
-        argv = quillon_argv(name, sample)
-        steps = {} if args.no_peers else peers(command, sample, masks_of(name), out)
+        source = source_of(name)
+        argv = quillon_argv(name, source)
+        steps = {} if args.no_peers else peers(command, source, masks_of(name), out)
         times, peaks, cps = [], [], []
         peer_times = collections.defaultdict(list)
         peer_peaks = collections.defaultdict(list)
