@@ -26,11 +26,11 @@ TEST(StateLocationTest, InstalledUsesTheUsersFoldersOtherwiseBesideTheExecutable
   const std::string optMarker = InstallMarkerFor("/opt/q/bin/quillon");
   const LocationCase cases[] = {
       {"build output",
-       "/work/build/src/app/quillon",
+       "/home/ada/quillon/build/src/app/quillon",
        {},
        Home(),
-       "/work/build/src/app/quillon.ini",
-       "/work/build/src/app/quillon.log"},
+       "/home/ada/quillon/build/src/app/quillon.ini",
+       "/home/ada/quillon/build/src/app/quillon.log"},
       {"copy without marker",
        "/usr/bin/quillon",
        {},
@@ -74,8 +74,7 @@ TEST(StateLocationTest, InstalledUsesTheUsersFoldersOtherwiseBesideTheExecutable
                           [&](const std::string& path) { return c.existing.contains(path); });
     EXPECT_EQ(paths.ini, c.ini) << c.name;
     EXPECT_EQ(paths.log, c.log) << c.name;
-    EXPECT_EQ(paths.besideExecutable, c.ini.starts_with("/usr/bin") || c.ini.starts_with("/work"))
-        << c.name;
+    EXPECT_EQ(paths.besideExecutable, c.ini == c.executable + ".ini") << c.name;
   }
 }
 
