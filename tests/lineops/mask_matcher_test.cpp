@@ -6,6 +6,7 @@
 
 #include "lineops/ansi_code_page.h"
 #include "lineops/wildcard.h"
+#include "support/reference_lines.h"
 
 namespace quillon {
 namespace {
@@ -25,20 +26,6 @@ std::vector<uint32_t> Reference(std::string_view line, const std::vector<std::st
     if (policy == MatchPolicy::FirstMatch) break;
   }
   return matched;
-}
-
-// Lines cut from one piece of text, as the source reader hands them out.
-std::vector<std::string_view> CutLines(const std::string& text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      lines.emplace_back(text.data() + start, i - start);
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      start = i + 1;
-    }
-  }
-  return lines;
 }
 
 std::string RandomPiece(std::mt19937& random, size_t maxLength, bool wildcard) {
@@ -68,7 +55,7 @@ TEST(MaskMatcherTest, AgreesWithThePlainDefinitionOnGeneratedLinesAndMasks) {
     for (size_t i = 0; i < maskCount; ++i) masks.push_back(RandomPiece(random, 3, wildcard));
     std::string text;
     for (int i = 0; i < 40; ++i) text += RandomPiece(random, 12, false) + kEnds[random() % 3];
-    const std::vector<std::string_view> lines = CutLines(text);
+    const std::vector<std::string_view> lines = testing::CutLines(text);
 
     MaskMatcher matcher(masks);
     LineMatches matches;
@@ -109,7 +96,7 @@ TEST(MaskMatcherTest, BoundedAnswersComeInPiecesThatAgreeWithTheWhole) {
     text += stretch == 0 ? "abcab" : stretch == 1 ? "zz" : RandomPiece(random, 6, false);
     text += "\n";
   }
-  const std::vector<std::string_view> lines = CutLines(text);
+  const std::vector<std::string_view> lines = testing::CutLines(text);
   struct Case {
     bool wildcard;
     std::vector<std::string> masks;
@@ -150,7 +137,7 @@ TEST(MaskMatcherTest, BoundedAnswersComeInPiecesThatAgreeWithTheWhole) {
 
 TEST(MaskMatcherTest, SubstringAndWildcardOnTheSameMasks) {
   const std::string text = "http://example.com/a\nHTTP://EXAMPLE.COM/A\n.com/\n\n";
-  const std::vector<std::string_view> lines = CutLines(text);
+  const std::vector<std::string_view> lines = testing::CutLines(text);
   MaskMatcher matcher({".com/", "*.com/*", ""});
   EXPECT_TRUE(matcher.MatchLine(lines[0], 0, {true, false}));
   EXPECT_FALSE(matcher.MatchLine(lines[1], 0, {true, false}));
@@ -166,7 +153,7 @@ TEST(MaskMatcherTest, AnsiConversionDecidesWhichEncodingMatches) {
       "gr\xFC\xDF"
       "e\ngr\xC3\xBC\xC3\x9F"
       "e\n";  // Windows-1252, then UTF-8
-  const std::vector<std::string_view> lines = CutLines(text);
+  const std::vector<std::string_view> lines = testing::CutLines(text);
   MaskMatcher matcher({"\xC3\xBC"});  // ü as typed
   EXPECT_TRUE(matcher.MatchLine(lines[0], 0, {true, false}));
   EXPECT_FALSE(matcher.MatchLine(lines[1], 0, {true, false}));
@@ -176,7 +163,7 @@ TEST(MaskMatcherTest, AnsiConversionDecidesWhichEncodingMatches) {
 
 TEST(MaskMatcherTest, InvalidMaskStopsAtTheLineThatReachesIt) {
   const std::string text = "apple\nbread\napple\n";
-  const std::vector<std::string_view> lines = CutLines(text);
+  const std::vector<std::string_view> lines = testing::CutLines(text);
   MaskMatcher matcher({"a*", "[z-a]"});
   LineMatches matches;
   matcher.MatchLines(lines, 2, MatchPolicy::FirstMatch, {false, false}, matches);

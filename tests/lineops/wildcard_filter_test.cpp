@@ -10,6 +10,7 @@
 #include "lineops/upper_case.h"
 #include "lineops/utf8_char.h"
 #include "lineops/wildcard.h"
+#include "support/reference_lines.h"
 
 namespace quillon {
 namespace {
@@ -64,20 +65,6 @@ TEST(WildcardFilterTest, PlansMasksByTheirLiterals) {
     EXPECT_EQ(plan.kind, c.kind) << c.mask;
     EXPECT_EQ(plan.literals, c.literals) << c.mask;
   }
-}
-
-// Lines cut from one piece of text, as the source reader hands them out.
-std::vector<std::string_view> CutLines(const std::string& text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      lines.emplace_back(text.data() + start, i - start);
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      start = i + 1;
-    }
-  }
-  return lines;
 }
 
 // Pieces that trouble a case-folding filter: letters whose upper case comes from outside
@@ -153,7 +140,7 @@ TEST(WildcardFilterTest, MatchLinesAgreesWithTheExactTestOnTroublesomeMasks) {
       }
       text.append(line).append(kEnds[random() % 3]);
     }
-    const std::vector<std::string_view> lines = CutLines(text);
+    const std::vector<std::string_view> lines = testing::CutLines(text);
 
     MaskMatcher matcher(masks);
     MaskMatcher oracle(masks);
@@ -199,7 +186,7 @@ TEST(WildcardFilterTest, ManyMasksSharingLiteralsAgreeWithTheExactTest) {
     text.append(std::to_string(random() % 1000)).append(Join(random, kLinePieces, 6));
     text.append(std::to_string(random() % 100)).append("\n");
   }
-  const std::vector<std::string_view> lines = CutLines(text);
+  const std::vector<std::string_view> lines = testing::CutLines(text);
   MaskMatcher matcher(masks);
   MaskMatcher oracle(masks);
   LineMatches matches;

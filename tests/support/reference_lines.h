@@ -30,4 +30,19 @@ inline std::vector<std::string> ReferenceLines(std::string_view bytes) {
   return lines;
 }
 
+// Lines cut from one piece of text, as the source reader hands them out: views
+// that lie in memory one after the other, line ends left out.
+inline std::vector<std::string_view> CutLines(const std::string& text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      lines.emplace_back(text.data() + start, i - start);
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  return lines;
+}
+
 }  // namespace quillon::testing
