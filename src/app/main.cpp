@@ -7,6 +7,7 @@
 
 #include "app/app_arguments.h"
 #include "app/main_window.h"
+#include "app/quit_signals.h"
 #include "engine/append_file.h"
 #include "quillon_version.h"
 #include "report/state_location.h"
@@ -88,6 +89,11 @@ int main(int argc, char** argv) {
   if (!arguments.file.empty()) {
     window.OpenSource(QFileInfo(QString::fromStdString(arguments.file)).absoluteFilePath());
   }
+  // SIGTERM and SIGHUP end the program as closing the window does, a running
+  // pass stopped with every line read written.
+  quillon::QuitSignals quitSignals;
+  QObject::connect(&quitSignals, &quillon::QuitSignals::received, &window,
+                   [&window](int) { window.QuitRequested(); });
   window.show();
   return QApplication::exec();
 }

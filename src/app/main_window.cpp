@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextCursor>
 #include <QUrl>
 #include <cstdio>
 #include <cstdlib>
@@ -109,12 +111,42 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 // Closing ends the program with exit code 0 once control is back in the main
-// loop. A pass that is still running is told to stop at its next feedback
-// point, so the buffers it holds are not written.
+// loop. During a pass it asks first: the default stops the pass as Stop (Esc)
+// does, every line read written, and closes once the pass has ended; the
+// other answer keeps the pass running.
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (program_.passRunning) {
+    event->ignore();
+    if (closeAfterPass_) return;
+    quillon::Question question;
+    question.text = QStringLiteral("A pass is running. Stop it and close Quillon?");
+    question.informative =
+        QStringLiteral("Stopping writes every line read so far to its file, as Stop (Esc) does.");
+    question.buttons = {QStringLiteral("Stop and Close"), QStringLiteral("Keep Running")};
+    question.defaultButton = 0;
+    question.escapeButton = 1;
+    if (dialogs_->Ask(question) == 0 && program_.passRunning) StopPassAndClose(false);
+    return;
+  }
   SaveWindowState();
-  if (program_.passRunning) host_->RequestStop();
   event->accept();
+}
+
+void MainWindow::StopPassAndClose(bool unattended) {
+  closeAfterPass_ = true;
+  host_->RequestStopAndClose(unattended);
+}
+
+void MainWindow::QuitRequested() {
+  closeAfterPass_ = true;
+  if (program_.passRunning) host_->RequestStopAndClose(true);
+  // A dialog or a question would wait for an answer: each gets its Esc
+  // answer (Cancel, or OK), so nothing new starts.
+  while (QWidget* modal = QApplication::activeModalWidget()) {
+    modal->close();
+    if (QApplication::activeModalWidget() == modal) break;
+  }
+  if (!program_.passRunning) close();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -135,13 +167,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
+// The title and the progress show the end of a pass before its error does.
 void MainWindow::ReportingErrors(const std::function<void()>& action) {
   try {
     action();
   } catch (const quillon::PassStopped&) {
     // The window is closing; the program ends as soon as the handler returns.
   } catch (const std::exception& error) {
-    dialogs_->ShowError(QString::fromUtf8(error.what()));
+    ShowPassEnded();
+    if (!closeAfterPass_) dialogs_->ShowError(QString::fromUtf8(error.what()));
   }
 }
 
@@ -149,7 +183,7 @@ void MainWindow::ReportingErrors(const std::function<void()>& action) {
 // command given from inside the first one's feedback step does nothing. The
 // salted hash asks for its length first; Cancel keeps the offered "8".
 void MainWindow::RunPassCommand(const Command& command) {
-  if (program_.passRunning) return;
+  if (program_.passRunning || closeAfterPass_) return;
   struct RunningDisplay {
     MainWindow& window;
     explicit RunningDisplay(MainWindow& w) : window(w) { window.ShowPassRunning(true); }
@@ -164,14 +198,18 @@ void MainWindow::RunPassCommand(const Command& command) {
                      ->InputQuery(QStringLiteral("Quillon Hashing Algorithm"),
                                   QStringLiteral("Desired length of final hash (64 max)"), kDefault)
                      .value_or(kDefault);
+    if (closeAfterPass_) return;  // the program is ending
   }
-  const RunningDisplay running(*this);
-  ReportingErrors([this, &command, &hashLength] {
-    if (hashLength) {
-      saltedHashHalfLength_ = quillon::HashHalfLengthFromAnswer(hashLength->toStdString());
-    }
-    RunPass(*host_, program_, command, {.hashHalfLength = saltedHashHalfLength_});
-  });
+  {
+    const RunningDisplay running(*this);
+    ReportingErrors([this, &command, &hashLength] {
+      if (hashLength) {
+        saltedHashHalfLength_ = quillon::HashHalfLengthFromAnswer(hashLength->toStdString());
+      }
+      RunPass(*host_, program_, command, {.hashHalfLength = saltedHashHalfLength_});
+    });
+  }
+  if (closeAfterPass_) close();
 }
 
 // The dialog opens in the folder of the source path shown, when there is one.
@@ -185,14 +223,15 @@ void MainWindow::ChooseSourceClicked() {
       dialogs_->OpenFile(sourceDialog_.title, sourceDialog_.initialDir, sourceDialog_.fileName));
 }
 
+// A cancelled dialog changes nothing: neither the source path nor the names
+// the user may have typed.
 void MainWindow::UseChosenSource(const std::optional<QString>& chosen) {
-  if (chosen) {
-    sourcePathEdit_->setText(*chosen);
-    sourceDialog_.fileName = *chosen;
-    sourceDialog_.initialDir = QFileInfo(*chosen).absolutePath();
-  }
+  if (!chosen) return;
+  sourcePathEdit_->setText(*chosen);
+  sourceDialog_.fileName = *chosen;
+  sourceDialog_.initialDir = QFileInfo(*chosen).absolutePath();
   targetNamesMemo_->clear();
-  FillTargetNames(sourceDialog_.fileName);
+  FillTargetNames(*chosen);
 }
 
 void MainWindow::OpenSource(const QString& path) {
@@ -229,6 +268,10 @@ void MainWindow::StopPass() {
   if (program_.passRunning) host_->RequestPassStop();
 }
 
+void MainWindow::ShowPassEnded() {
+  ShowPassRunning(false);
+}
+
 // During a pass: Stop enabled, the progress shown beside the menu and in the
 // title; afterwards all back as before.
 void MainWindow::ShowPassRunning(bool running) {
@@ -261,6 +304,13 @@ void MainWindow::FillTargetNames(const QString& sourceName) {
     names += QString::fromStdString(quillon::DefaultTargetName(source, k));
   }
   targetNamesMemo_->appendPlainText(names);
+  // Widened, the list shows its first names, not its last.
+  targetNamesMemo_->moveCursor(QTextCursor::Start);
+}
+
+void MainWindow::UseGeneratedNames(const std::string& source) {
+  targetNamesMemo_->clear();
+  FillTargetNames(QString::fromStdString(source));
 }
 
 void MainWindow::UpdateMaskCount() {
@@ -268,8 +318,11 @@ void MainWindow::UpdateMaskCount() {
   maskCountLabel_->setText(
       QStringLiteral("total %1 of maximum %2").arg(count).arg(quillon::kMaskListMaximum));
   QPalette palette = maskCountLabel_->palette();
-  palette.setColor(QPalette::WindowText,
-                   count >= static_cast<size_t>(quillon::kMaskListMaximum) ? Qt::red : Qt::black);
+  // Below the maximum the theme's own text colour, which is light on a dark theme.
+  const QColor normal = QApplication::palette(maskCountLabel_).color(QPalette::WindowText);
+  palette.setColor(QPalette::WindowText, count >= static_cast<size_t>(quillon::kMaskListMaximum)
+                                             ? QColor(Qt::red)
+                                             : normal);
   maskCountLabel_->setPalette(palette);
 }
 

@@ -57,6 +57,9 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
   int32_t saltedHashHalfLength() const { return saltedHashHalfLength_; }
   // Opens a file as the source as choosing it with "..." does (quillon FILE).
   void OpenSource(const QString& path);
+  // SIGTERM or SIGHUP: a running pass stops as with Stop (Esc), every line
+  // read written; then the window closes, its state saved, without a question.
+  void QuitRequested();
 
   // What a pass reads from the window and shows in it.
   std::string SourcePath() const override;
@@ -69,10 +72,12 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
   bool UnicodeMode() const override;
   bool ApplicationLogEnabled() const override;
   std::vector<std::string> TargetNames() const override;
+  void UseGeneratedNames(const std::string& source) override;
   void SetInputsEnabled(bool enabled) override;
   void ShowLineCount(int64_t lines) override;
   void ShowSpeed(int64_t linesPerSecond) override;
   void ShowProgress(std::optional<int> percent, std::optional<int64_t> secondsLeft) override;
+  void ShowPassEnded() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -98,6 +103,8 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
   // What "..." does once a file is chosen: the source path and the names.
   void UseChosenSource(const std::optional<QString>& chosen);
   void StopPass();
+  // Stops the running pass and closes the window once it has ended.
+  void StopPassAndClose(bool unattended);
   void ShowPassRunning(bool running);
   void ToggleAboutBox();
   void RunPassCommand(const quillon::Command& command);
@@ -138,6 +145,7 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
   AboutBox* aboutBox_ = nullptr;     // FormAbout
 
   SourceDialogMemory sourceDialog_;
+  bool closeAfterPass_ = false;
   quillon::ProgramState program_;
   int32_t saltedHashHalfLength_ = 0;
   std::unique_ptr<quillon::Dialogs> ownDialogs_;

@@ -25,6 +25,8 @@ class PassWindow {
   virtual bool ApplicationLogEnabled() const = 0;
   // The target file names, one per line of their list.
   virtual std::vector<std::string> TargetNames() const = 0;
+  // Replaces the target file names by those generated for `source`.
+  virtual void UseGeneratedNames(const std::string& source) = 0;
 
   // The source path, its button and the mask list are locked during a pass.
   virtual void SetInputsEnabled(bool enabled) = 0;
@@ -33,6 +35,9 @@ class PassWindow {
   // The share of the source read (none when it has no size) and the time left
   // (none until there is a speed to go by).
   virtual void ShowProgress(std::optional<int> percent, std::optional<int64_t> secondsLeft) = 0;
+  // The pass has read its last line (or stopped, or failed): the title and
+  // the progress no longer show it as running.
+  virtual void ShowPassEnded() = 0;
 };
 
 }  // namespace quillon

@@ -5,7 +5,9 @@
 #include <QString>
 
 #include "app/dialogs.h"
+#include "app/outcome_text.h"
 #include "app/pass_window.h"
+#include "engine/pass_defaults.h"
 #include "engine/write_failures.h"
 #include "report/app_log.h"
 
@@ -55,21 +57,130 @@ void WindowHost::LogMessage(const std::string& text) {
   log_.LogMessage(window_.ApplicationLogEnabled(), text);
 }
 
-void WindowHost::ShowSourceProblem(const std::string& text) {
-  dialogs_.ShowMessage(QString::fromStdString(text));
+namespace {
+
+// How many files or folders a question names before "and N more".
+constexpr size_t kNamedInQuestion = 5;
+
+QString Text(const std::string& text) {
+  return QString::fromStdString(text);
 }
 
-// Lines that could not be written are named after the completion text, so
-// that a pass that lost lines never reads as plain success.
-// The box offers the folder of the first target written, where a user looks
-// for the output.
+QString Counted(size_t n, const char* one, const char* many) {
+  return QString::number(n) + u' ' + QString::fromLatin1(n == 1 ? one : many);
+}
+
+// The first few lines, one per item, and how many more there are.
+template <typename Item, typename Show>
+QString FirstFew(const std::vector<Item>& items, Show show) {
+  QString text;
+  for (size_t i = 0; i < items.size() && i < kNamedInQuestion; ++i) {
+    text += QStringLiteral("\r\n    ") + show(items[i]);
+  }
+  if (items.size() > kNamedInQuestion) {
+    text += QStringLiteral("\r\n    ... and %1 more").arg(items.size() - kNamedInQuestion);
+  }
+  return text;
+}
+
+}  // namespace
+
+// The Part's message stays as it is; which path and why go below it.
+void WindowHost::ShowSourceProblem(const std::string& text, const std::string& path,
+                                   const std::string& reason) {
+  const QString detail = path.empty() ? QStringLiteral("No source file was given.")
+                                      : Text(path) + QStringLiteral(": ") + Text(reason);
+  dialogs_.ShowProblem(Text(text), detail);
+}
+
+NamesAnswer WindowHost::AskNamesForOtherSource(const std::string& namesSource,
+                                               const std::string& source) {
+  const QString madeFor =
+      namesSource.empty()
+          ? QStringLiteral("(no file: the names are .0.txt, .1.txt, ... in the current folder)")
+          : Text(namesSource);
+  Question question;
+  question.text =
+      QStringLiteral("The output file names were made for another source file:\r\n    ") + madeFor +
+      QStringLiteral("\r\nThe source file is:\r\n    ") + Text(source);
+  question.informative = QStringLiteral("Use Names of Source writes to ") +
+                         Text(DefaultTargetName(source, 0)) +
+                         QStringLiteral(" and so on; Keep Names writes to the names in the list.");
+  question.buttons = {QStringLiteral("Use Names of Source"), QStringLiteral("Keep Names"),
+                      QStringLiteral("Cancel")};
+  question.defaultButton = 0;
+  question.escapeButton = 2;
+  switch (dialogs_.Ask(question)) {
+    case 0:
+      return NamesAnswer::UseSourceNames;
+    case 1:
+      return NamesAnswer::KeepNames;
+    default:
+      return NamesAnswer::Cancel;
+  }
+}
+
+void WindowHost::UseGeneratedNames(const std::string& source) {
+  window_.UseGeneratedNames(source);
+}
+
+bool WindowHost::AskRunWithUnwritableFolders(const std::vector<UnwritableFolder>& folders) {
+  Question question;
+  question.text = QStringLiteral("Output files cannot be written into ") +
+                  Counted(folders.size(), "folder", "folders") + u':' +
+                  FirstFew(folders, [](const UnwritableFolder& folder) {
+                    return Text(folder.folder) + QStringLiteral(": ") + Text(folder.reason);
+                  });
+  question.informative = QStringLiteral("The lines sent there would be lost. Run the pass anyway?");
+  question.buttons = {QStringLiteral("Run Anyway"), QStringLiteral("Cancel")};
+  question.defaultButton = 1;
+  question.escapeButton = 1;
+  return dialogs_.Ask(question) == 0;
+}
+
+ExistingOutputsAnswer WindowHost::AskExistingOutputs(const std::vector<std::string>& files) {
+  Question question;
+  question.text = Counted(files.size(), "output file", "output files") +
+                  QStringLiteral(" of this command already ") +
+                  QString::fromLatin1(files.size() == 1 ? "exists and is" : "exist and are") +
+                  QStringLiteral(" not empty:") +
+                  FirstFew(files, [](const std::string& file) { return Text(file); });
+  question.informative = QStringLiteral(
+      "Append adds the new lines after what the files hold. Replace first deletes the output "
+      "files of this command, so that they hold only the lines of this pass.");
+  question.buttons = {QStringLiteral("Append"), QStringLiteral("Replace"),
+                      QStringLiteral("Cancel")};
+  question.defaultButton = 0;
+  question.escapeButton = 2;
+  switch (dialogs_.Ask(question)) {
+    case 0:
+      return ExistingOutputsAnswer::Append;
+    case 1:
+      return ExistingOutputsAnswer::Replace;
+    default:
+      return ExistingOutputsAnswer::Cancel;
+  }
+}
+
+// Lines that could not be written are summed up below the completion text,
+// with a warning icon, so that a pass that lost lines never reads as plain
+// success; the file list goes to the details. The box offers the folder of
+// the first target written, or of the report, where a user looks for them.
 void WindowHost::ShowCompletion(const std::string& text, const WriteFailures& failures) {
+  window_.ShowPassEnded();
+  if (closing_ && (failures.empty() || unattended_)) return;
+  Outcome outcome;
   std::string message = text;
-  if (!failures.empty()) message += "\r\n\r\n" + failures.Describe();
-  const QString folder = firstTargetName_.empty()
-                             ? QString()
-                             : QFileInfo(QString::fromStdString(firstTargetName_)).absolutePath();
-  dialogs_.ShowOutcome(QString::fromStdString(message), folder);
+  if (!failures.empty()) message += "\r\n\r\n" + FailureSummary(failures);
+  outcome.text = Text(message);
+  outcome.details = Text(FailureDetails(failures));
+  outcome.warning = !failures.empty();
+  const std::string& shown = reportFile_.empty() ? firstTargetName_ : reportFile_;
+  if (!shown.empty()) outcome.folder = QFileInfo(Text(shown)).absolutePath();
+  if (!reportFile_.empty()) {
+    outcome.informative = QStringLiteral("The report was appended to ") + Text(reportFile_);
+  }
+  dialogs_.ShowOutcome(outcome);
 }
 
 void WindowHost::ShowStopped(int64_t lines, const WriteFailures& failures) {
@@ -80,8 +191,9 @@ void WindowHost::ShowStopped(int64_t lines, const WriteFailures& failures) {
 // then belongs to an earlier pass.
 void WindowHost::SetInputsEnabled(bool enabled) {
   if (!enabled) {
-    stopPassRequested_ = false;
+    if (!closing_) stopPassRequested_ = false;
     firstTargetName_.clear();
+    reportFile_.clear();
   }
   passRunning_ = !enabled;
   window_.SetInputsEnabled(enabled);

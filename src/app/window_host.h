@@ -26,11 +26,11 @@ class PassWindow;
 // are read straight from the window: they can only change inside
 // ProcessEvents().
 //
-// Closing the window during a pass sets StopRequested(); the engine then
-// stops the pass at its next feedback point without writing what its buffers
-// hold, and the program ends once control is back in the main loop. The Stop
-// command sets StopPassRequested() instead: the pass ends there, writing what
-// its buffers hold.
+// The Stop command sets StopPassRequested(): the pass ends at its next
+// feedback point, writing what its buffers hold. Closing the window (or
+// SIGTERM, SIGHUP) during a pass stops it the same way and then ends the
+// program; the box at the end of such a pass is shown only when something
+// was lost, and not at all for a signal, where nobody may be there to answer.
 class WindowHost final : public PassHost {
  public:
   static constexpr std::chrono::milliseconds kEventInterval{25};
@@ -38,9 +38,15 @@ class WindowHost final : public PassHost {
   WindowHost(PassWindow& window, Dialogs& dialogs, const AppLog& log)
       : window_(window), dialogs_(dialogs), log_(log) {}
 
-  void RequestStop() { stopRequested_ = true; }
   // The Stop command; cleared when the next pass starts.
   void RequestPassStop() { stopPassRequested_ = true; }
+  // A stop before the program ends: kept until the pass has ended, also when
+  // it is asked before the pass reads its first line. `unattended`: no box.
+  void RequestStopAndClose(bool unattended) {
+    stopPassRequested_ = true;
+    closing_ = true;
+    unattended_ = unattended || unattended_;
+  }
 
   std::string SourcePath() override;
   std::string MaskText() override;
@@ -52,13 +58,19 @@ class WindowHost final : public PassHost {
   bool UnicodeMode() override;
   std::optional<std::string> TargetName(int k) override;
   void LogMessage(const std::string& text) override;
-  void ShowSourceProblem(const std::string& text) override;
+  void ShowSourceProblem(const std::string& text, const std::string& path,
+                         const std::string& reason) override;
+  NamesAnswer AskNamesForOtherSource(const std::string& namesSource,
+                                     const std::string& source) override;
+  void UseGeneratedNames(const std::string& source) override;
+  bool AskRunWithUnwritableFolders(const std::vector<UnwritableFolder>& folders) override;
+  ExistingOutputsAnswer AskExistingOutputs(const std::vector<std::string>& files) override;
+  void ShowReportFile(const std::string& path) override { reportFile_ = path; }
   void ShowCompletion(const std::string& text, const WriteFailures& failures) override;
   void SetInputsEnabled(bool enabled) override;
   void ShowCounter(int64_t lines, bool final) override;
   void ShowSpeed(int64_t linesPerSecond) override;
   bool ProcessEvents() override;
-  bool StopRequested() override { return stopRequested_; }
   bool StopPassRequested() override { return stopPassRequested_; }
   void ShowProgress(const PassProgress& progress) override;
   void ShowStopped(int64_t lines, const WriteFailures& failures) override;
@@ -69,10 +81,12 @@ class WindowHost final : public PassHost {
   PassWindow& window_;
   Dialogs& dialogs_;
   const AppLog& log_;
-  bool stopRequested_ = false;
   bool stopPassRequested_ = false;
+  bool closing_ = false;         // the program ends after this pass
+  bool unattended_ = false;      // ... because of a signal
   bool passRunning_ = false;     // between disabling and enabling the inputs
   std::string firstTargetName_;  // the first target the pass wrote to
+  std::string reportFile_;       // the report a statistics pass appended to
   std::optional<std::chrono::steady_clock::time_point> lastEvents_;
   bool eventsJustRan_ = false;
   std::optional<int64_t> pendingSpeed_;  // computed but not shown yet

@@ -34,9 +34,23 @@ std::optional<std::string> CliHost::TargetName(int k) {
   return names_[k];
 }
 
-void CliHost::ShowSourceProblem(const std::string& text) {
-  err_ << text << '\n';
+void CliHost::ShowSourceProblem(const std::string& text, const std::string& path,
+                                const std::string& reason) {
+  err_ << text << '\n' << path << ": " << reason << '\n';
   exitCode_ = 1;
+}
+
+bool CliHost::AskRunWithUnwritableFolders(const std::vector<UnwritableFolder>& folders) {
+  for (const UnwritableFolder& folder : folders) {
+    err_ << "quillon-cli: warning: the output folder \"" << folder.folder << "\" " << folder.reason
+         << ": lines sent there will be lost\n";
+  }
+  err_.flush();
+  return true;
+}
+
+ExistingOutputsAnswer CliHost::AskExistingOutputs(const std::vector<std::string>& /*files*/) {
+  return options_.replace ? ExistingOutputsAnswer::Replace : ExistingOutputsAnswer::Append;
 }
 
 void CliHost::ShowCompletion(const std::string& text, const WriteFailures& failures) {

@@ -34,7 +34,12 @@ class CliHost final : public PassHost {
   bool UnicodeMode() override { return options_.unicode; }
   std::optional<std::string> TargetName(int k) override;
   void LogMessage(const std::string& text) override { log_.LogMessage(options_.log, text); }
-  void ShowSourceProblem(const std::string& text) override;
+  void ShowSourceProblem(const std::string& text, const std::string& path,
+                         const std::string& reason) override;
+  // Nothing is asked: a warning line per folder, and the pass goes on.
+  bool AskRunWithUnwritableFolders(const std::vector<UnwritableFolder>& folders) override;
+  // --replace replaces; without it the outputs are appended to.
+  ExistingOutputsAnswer AskExistingOutputs(const std::vector<std::string>& files) override;
   void ShowCompletion(const std::string& text, const WriteFailures& failures) override;
   void SetInputsEnabled(bool) override {}
   void ShowCounter(int64_t lines, bool final) override;

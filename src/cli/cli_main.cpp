@@ -4,6 +4,7 @@
 #include "cli/cli_options.h"
 #include "cli/input_files.h"
 #include "engine/pass_defaults.h"
+#include "engine/target_checks.h"
 #include "lineops/errors.h"
 #include "lineops/line_hash.h"
 #include "report/run_command.h"
@@ -46,6 +47,17 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   if (options.version) {
     out << VersionText();
     return 0;
+  }
+
+  // Every output of --prefix goes into its folder: one that cannot take
+  // files is refused before anything is read.
+  if (options.prefix) {
+    const std::string folder = FolderOf(*options.prefix);
+    if (const std::string problem = FolderProblem(folder); !problem.empty()) {
+      err << "quillon-cli: --prefix " << *options.prefix << ": the folder \"" << folder << "\" "
+          << problem << '\n';
+      return 1;
+    }
   }
 
   try {

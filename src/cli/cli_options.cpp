@@ -43,6 +43,8 @@ std::string UsageText() {
       "  --log            write the application log (beside the executable; when\n"
       "                   installed: $XDG_STATE_HOME/quillon/quillon.log)\n"
       "  --progress       show progress on standard error when it is a terminal\n"
+      "  --replace        delete the command's output files that already exist before\n"
+      "                   the pass (default: append to them)\n"
       "  -h, --help       show this text\n"
       "  --version        show the version\n"
       "\n"
@@ -113,6 +115,8 @@ Options ParseOptions(int argc, const char* const* argv) {
         options.log = true;
       } else if (arg == "--progress") {
         options.progress = true;
+      } else if (arg == "--replace") {
+        options.replace = true;
       } else {
         throw UsageError("unknown option " + std::string(arg));
       }
@@ -132,6 +136,12 @@ Options ParseOptions(int argc, const char* const* argv) {
   options.command = FindCommand(commandName);
   if (options.command == nullptr) throw UsageError("unknown command " + commandName);
   if (!haveSource) throw UsageError("no source file given");
+  // The output names are PREFIX.k.txt: without a file name part they would
+  // be hidden files (".0.txt") in the folder.
+  if (options.prefix && (options.prefix->empty() || options.prefix->ends_with('/'))) {
+    throw UsageError("--prefix needs a file name after its folder (as in out/crawl), not '" +
+                     *options.prefix + "'");
+  }
   if (options.source == kStandardInputArgument && !options.prefix) {
     // Standard input has no name to build the output names from.
     if (options.command->kind == PassKind::Statistics) {

@@ -22,6 +22,7 @@ struct Options {
   std::string length{kDefaultHashLength};
   bool log = false;
   bool progress = false;
+  bool replace = false;  // delete the outputs that already exist before the pass
   bool help = false;
   bool version = false;
 };

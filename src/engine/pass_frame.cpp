@@ -1,9 +1,8 @@
 #include "engine/pass_frame.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 
+#include "engine/target_checks.h"
 #include "lineops/errors.h"
 #include "lineops/integer_text.h"
 
@@ -17,12 +16,6 @@ constexpr const char* kMissingSplitSource =
     "There is a problem with chosen file, please choose another one.";
 constexpr const char* kMissingStatisticsSource =
     "There is a problem with the chosen file, please choose another one.";
-
-// True when path names an existing file that is not a folder.
-bool IsExistingFile(const std::string& path) {
-  struct stat info {};
-  return !path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
 
 // Marks a pass as running for its lifetime. When the pass ends through an
 // error it enables the inputs again, so the window is usable after the error
@@ -95,6 +88,66 @@ void RefuseUnnamedTargets(PassHost& host, const std::vector<int>& targets) {
   }
 }
 
+// Every line of the output names, as the host holds them now.
+std::vector<std::string> AllTargetNames(PassHost& host) {
+  std::vector<std::string> names;
+  for (int k = 0; k <= kAllTargets; ++k) {
+    std::optional<std::string> name = host.TargetName(k);
+    if (!name) break;
+    names.push_back(std::move(*name));
+  }
+  return names;
+}
+
+// Names generated for another path than the one the outputs are named after
+// (a source typed after "..." chose another, or "..." cancelled at its first
+// use): the host decides. False when the pass is cancelled.
+bool AgreeOnNames(PassHost& host) {
+  const std::optional<std::string> namesSource = GeneratedNamesSource(AllTargetNames(host));
+  const std::string prefix = host.OutputPrefix();
+  if (!namesSource || *namesSource == prefix) return true;
+  switch (host.AskNamesForOtherSource(*namesSource, prefix)) {
+    case NamesAnswer::UseSourceNames:
+      host.UseGeneratedNames(prefix);
+      return true;
+    case NamesAnswer::KeepNames:
+      return true;
+    case NamesAnswer::Cancel:
+      break;
+  }
+  return false;
+}
+
+std::vector<std::string> OutputFiles(PassHost& host, PassBody& body) {
+  std::vector<std::string> files;
+  for (const int k : body.WrittenTargets()) {
+    if (std::optional<std::string> name = host.TargetName(k)) files.push_back(std::move(*name));
+  }
+  for (std::string& file : body.OtherOutputFiles(host)) files.push_back(std::move(file));
+  return files;
+}
+
+// Folders that cannot take the outputs, and a split's outputs that already
+// hold lines: the host decides. False when the pass is cancelled.
+bool AgreeOnOutputs(PassHost& host, PassBody& body, bool split) {
+  const std::vector<std::string> files = OutputFiles(host, body);
+  const std::vector<UnwritableFolder> folders = UnwritableFolders(files);
+  if (!folders.empty() && !host.AskRunWithUnwritableFolders(folders)) return false;
+  if (!split) return true;  // a report is only ever appended to
+  const std::vector<std::string> filled = NonEmptyFiles(files);
+  if (filled.empty()) return true;
+  switch (host.AskExistingOutputs(filled)) {
+    case ExistingOutputsAnswer::Append:
+      return true;
+    case ExistingOutputsAnswer::Replace:
+      RemoveRegularFiles(files);
+      return true;
+    case ExistingOutputsAnswer::Cancel:
+      break;
+  }
+  return false;
+}
+
 // "Start processing: " path " [method=" M "]", with " stata]" for statistics.
 std::string StartLogLine(const std::string& path, const Command& command) {
   std::string line = "Start processing: " + path + " [method=";
@@ -122,15 +175,19 @@ PassOutcome RunPass(PassHost& host, ProgramState& state, const Command& command,
   PassOutcome outcome;
   const bool statistics = command.kind == PassKind::Statistics;
   const std::string path = host.SourcePath();
-  if (!IsExistingFile(path)) {
-    host.ShowSourceProblem(statistics ? kMissingStatisticsSource : kMissingSplitSource);
+  if (const std::string problem = SourceFileProblem(path); !problem.empty()) {
+    host.ShowSourceProblem(statistics ? kMissingStatisticsSource : kMissingSplitSource, path,
+                           problem);
     return outcome;
   }
   PassGuard guard(host, state);
   const ReleaseOnExit release(body);
   PassStart start{path, IdentityOfPath(path), {}, outcome.failures};
-  RefuseSourceAsTarget(host, body.Targets(host), start.source);
+  const std::vector<int> targets = body.Targets(host);
+  if (!statistics && !AgreeOnNames(host)) return outcome;
+  RefuseSourceAsTarget(host, targets, start.source);
   RefuseUnnamedTargets(host, body.WrittenTargets());
+  if (!AgreeOnOutputs(host, body, !statistics)) return outcome;
   outcome.started = true;
 
   host.LogMessage(StartLogLine(path, command));

@@ -31,6 +31,8 @@ class PassBody {
   // Once Targets has run: the targets the pass can write to, each of which
   // needs a name.
   virtual std::vector<int> WrittenTargets() const { return {}; }
+  // The files besides the targets that the pass appends to (a report).
+  virtual std::vector<std::string> OtherOutputFiles(PassHost& /*host*/) { return {}; }
   // Once the inputs are disabled: what the pass reads before its first line.
   // `live` is the frame's copy of the live values, kept fresh during the pass.
   virtual void Start(PassHost& host, const PassStart& start, const LiveSettings& live) = 0;
@@ -45,14 +47,15 @@ class PassBody {
 };
 
 // One pass of `command` over the source named by the host: checks the source
-// and the targets, logs the start, disables the inputs, hands every line to the
-// body's sink with feedback, reports a source cut short, logs the end, shows
-// the completion and enables the inputs. Errors that stop the pass are thrown
-// (CommandError, or std::system_error from the file layer) after the inputs
-// are enabled again; what was already written stays. A host that is closing
-// (StopRequested) ends the pass with PassStopped and nothing more written; a
-// stop asked for by the user (StopPassRequested) ends it at a feedback point
-// like a pass over the lines read so far, logged and shown as stopped.
+// and the targets, asks the host before writing where it may not be meant to
+// (names made for another source, folders that cannot be written, a split's
+// outputs that already hold lines; a cancel ends it there), logs the start, disables the inputs,
+// hands every line to the body's sink with feedback, reports a source cut short, logs the end,
+// shows the completion and enables the inputs. Errors that stop the pass are thrown (CommandError,
+// or std::system_error from the file layer) after the inputs are enabled again; what was already
+// written stays. A host that is closing (StopRequested) ends the pass with PassStopped and nothing
+// more written; a stop asked for by the user (StopPassRequested) ends it at a feedback point like a
+// pass over the lines read so far, logged and shown as stopped.
 PassOutcome RunPass(PassHost& host, ProgramState& state, const Command& command, PassBody& body);
 
 // "Job is done :)" CR LF n " records processed".

@@ -4,8 +4,10 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/pass_progress.h"
+#include "engine/target_checks.h"
 
 namespace quillon {
 
@@ -16,6 +18,20 @@ struct WriteFailures;
 class PassStopped : public std::exception {
  public:
   const char* what() const noexcept override { return "pass stopped"; }
+};
+
+// The answers to the questions a host may be asked before a pass reads
+// anything. The defaults of PassHost keep the behaviour of a pass that asks
+// nothing.
+enum class NamesAnswer : uint8_t {
+  UseSourceNames,  // regenerate the names from the source path, then run
+  KeepNames,       // run with the names as they are
+  Cancel,          // do not run
+};
+enum class ExistingOutputsAnswer : uint8_t {
+  Append,   // add the new lines after what the files hold
+  Replace,  // delete the command's existing output files first
+  Cancel,
 };
 
 // Everything a pass reads from the window or shows on it. The window, the
@@ -48,8 +64,33 @@ class PassHost {
 
   // Application log line (written only when the log toggle is on).
   virtual void LogMessage(const std::string& text) = 0;
-  // "There is a problem with ... file" when the source is missing.
-  virtual void ShowSourceProblem(const std::string& text) = 0;
+  // "There is a problem with ... file" when the source is missing, with the
+  // path and why it cannot be read ("does not exist", "is a folder").
+  virtual void ShowSourceProblem(const std::string& text, const std::string& path,
+                                 const std::string& reason) = 0;
+
+  // Before a split pass reads anything, when the output names are exactly
+  // those generated for `namesSource`, another path than `source`.
+  virtual NamesAnswer AskNamesForOtherSource(const std::string& /*namesSource*/,
+                                             const std::string& /*source*/) {
+    return NamesAnswer::KeepNames;
+  }
+  // Replaces the output names by those generated for `source` (the answer
+  // UseSourceNames).
+  virtual void UseGeneratedNames(const std::string& /*source*/) {}
+  // Before a pass reads anything, when some folders of its outputs cannot
+  // take files: true runs it anyway (the lines sent there are lost and
+  // reported), false cancels it.
+  virtual bool AskRunWithUnwritableFolders(const std::vector<UnwritableFolder>& /*folders*/) {
+    return true;
+  }
+  // Before a split pass reads anything, when some of its output files
+  // already hold lines.
+  virtual ExistingOutputsAnswer AskExistingOutputs(const std::vector<std::string>& /*files*/) {
+    return ExistingOutputsAnswer::Append;
+  }
+  // The statistics report the pass appended to.
+  virtual void ShowReportFile(const std::string& /*path*/) {}
   // The completion message "Job is done :)" CR LF n " records processed";
   // returns when the user has closed it. What went wrong without stopping the
   // pass (lines or a report not written, a source cut short), if anything, is

@@ -8,6 +8,7 @@
 #include "engine/pass_defaults.h"
 #include "engine/pass_frame.h"
 #include "engine/routing.h"
+#include "engine/target_checks.h"
 #include "lineops/mask_matcher.h"
 #include "lineops/text_lines.h"
 
@@ -75,7 +76,12 @@ class StatisticsBody final : public PassBody {
  public:
   explicit StatisticsBody(SplitMethod method) : method_(method) {}
 
+  std::vector<std::string> OtherOutputFiles(PassHost& host) override {
+    return {ReportPath(host.OutputPrefix(), method_)};
+  }
+
   void Start(PassHost& host, const PassStart&, const LiveSettings&) override {
+    host_ = &host;
     matcher_.emplace(SplitTextLines(host.MaskText()));
     reportPrefix_ = host.OutputPrefix();
     counted_ = std::min<size_t>(matcher_->size(), kMaskTargets);
@@ -91,10 +97,15 @@ class StatisticsBody final : public PassBody {
   void Finish(const PassStart& start, PassOutcome& outcome) override {
     if (outcome.stopped) return;
     const std::string reportPath = ReportPath(reportPrefix_, method_);
-    const std::string report =
+    std::string report =
         BuildReport(table_, *matcher_, counted_, outcome.lines, WholeSecondsSince(start.runStart));
+    // The last row of a report has no line end; a report appended after it
+    // starts on a row of its own.
+    if (EndsInsideALine(reportPath)) report.insert(0, "\r\n");
     const AppendResult written = AppendTextToFile(reportPath, report);
-    if (!written.ok) {
+    if (written.ok) {
+      host_->ShowReportFile(reportPath);
+    } else {
       outcome.failures.reportFailed = true;
       outcome.failures.reportPath = reportPath;
       outcome.failures.reportReason = written.error;
@@ -108,6 +119,7 @@ class StatisticsBody final : public PassBody {
 
  private:
   SplitMethod method_;
+  PassHost* host_ = nullptr;
   std::string reportPrefix_;
   std::optional<MaskMatcher> matcher_;
   size_t counted_ = 0;

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,10 @@ class FakeDialogs final : public quillon::Dialogs {
   QStringList messages;
   QStringList errors;
   QStringList outcomeFolders;  // one per message at the end of a pass
+  std::vector<quillon::Outcome> outcomes;
+  QStringList problemDetails;  // the second text of a problem message
+  std::vector<quillon::Question> questions;
+  std::deque<int> answers;  // the buttons chosen, in order; then the default button
   std::vector<InputCall> inputCalls;
   std::vector<OpenCall> openCalls;
   std::optional<QString> inputAnswer;  // nullopt answers Cancel
@@ -46,9 +51,21 @@ class FakeDialogs final : public quillon::Dialogs {
     messages << text;
     if (onMessage) onMessage(text);
   }
-  void ShowOutcome(const QString& text, const QString& folder) override {
-    outcomeFolders << folder;
+  void ShowProblem(const QString& text, const QString& informative) override {
+    problemDetails << informative;
     ShowMessage(text);
+  }
+  void ShowOutcome(const quillon::Outcome& outcome) override {
+    outcomes.push_back(outcome);
+    outcomeFolders << outcome.folder;
+    ShowMessage(outcome.text);
+  }
+  int Ask(const quillon::Question& question) override {
+    questions.push_back(question);
+    if (answers.empty()) return question.defaultButton;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
   }
   void ShowError(const QString& text) override { errors << text; }
   std::optional<QString> InputQuery(const QString& caption, const QString& prompt,

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTest>
@@ -21,7 +23,9 @@
 
 #include "app/about_box.h"
 #include "app/memo_text.h"
+#include "app/outcome_text.h"
 #include "app_test_support.h"
+#include "engine/write_failures.h"
 #include "report/statistics_run.h"
 
 namespace {
@@ -313,34 +317,32 @@ class MainWindowTest : public QObject {
     const DesignerControls ui(form);
     ui.Edit1->setText(QStringLiteral("typed"));
 
-    ui.Button1->click();  // cancelled at first use
+    ui.Button1->click();  // cancelled at first use: nothing changes
     QCOMPARE(fixture.dialogs.openCalls.size(), size_t(1));
     QCOMPARE(fixture.dialogs.openCalls[0].title, QStringLiteral("Open existing file"));
     QCOMPARE(ui.Edit1->text(), QStringLiteral("typed"));
-    QStringList names = Lines(*ui.MemoFileNames);
-    QCOMPARE(names.size(), 257);
-    QCOMPARE(names.first(), QStringLiteral(".0.txt"));
-    QCOMPARE(names.last(), QStringLiteral(".256.txt"));
+    QVERIFY(Lines(*ui.MemoFileNames).isEmpty());
 
     fixture.dialogs.openAnswer = QStringLiteral("/data/list.txt");
     ui.Button1->click();
     QCOMPARE(ui.Edit1->text(), QStringLiteral("/data/list.txt"));
-    names = Lines(*ui.MemoFileNames);
+    QStringList names = Lines(*ui.MemoFileNames);
     QCOMPARE(names.size(), 257);
     QCOMPARE(names[0], QStringLiteral("/data/list.txt.0.txt"));
     QCOMPARE(names[7], QStringLiteral("/data/list.txt.7.txt"));
     QCOMPARE(names[256], QStringLiteral("/data/list.txt.256.txt"));
+    // Widened, the list shows its first names.
+    QCOMPARE(ui.MemoFileNames->textCursor().position(), 0);
 
     ui.Edit1->setText(QStringLiteral("/elsewhere/typed.txt"));
     ui.MemoFileNames->appendPlainText(QStringLiteral("my own name"));
+    const QStringList typedNames = Lines(*ui.MemoFileNames);
     fixture.dialogs.openAnswer.reset();
-    ui.Button1->click();  // cancelled: the names follow the last chosen file
+    ui.Button1->click();  // cancelled later: the typed names stay too
     QCOMPARE(fixture.dialogs.openCalls[2].directory, QStringLiteral("/data"));
     QCOMPARE(fixture.dialogs.openCalls[2].fileName, QStringLiteral("/data/list.txt"));
     QCOMPARE(ui.Edit1->text(), QStringLiteral("/elsewhere/typed.txt"));
-    names = Lines(*ui.MemoFileNames);
-    QCOMPARE(names.size(), 257);
-    QCOMPARE(names[256], QStringLiteral("/data/list.txt.256.txt"));
+    QCOMPARE(Lines(*ui.MemoFileNames), typedNames);
   }
 
   void AboutBox() {
@@ -417,7 +419,7 @@ class MainWindowTest : public QObject {
   }
 
   // Lines that cannot be written are not passed off as success: the completion
-  // message says how many were lost and where.
+  // message sums them up under a warning icon, the files go to the details.
   void UnwritableTargetsAreNamedInTheCompletionMessage() {
     WindowFixture fixture;
     MainWindow& form = fixture.Open();
@@ -427,16 +429,64 @@ class MainWindowTest : public QObject {
     ui.MemoFileNames->setPlainText(missing + u'\n' + fixture.Path(QStringLiteral("missing/1.txt")));
     QVERIFY(QDir(fixture.dir.path()).mkdir(QStringLiteral("source.txt.stata.method3.txt")));
 
-    ui.MenuItem9->trigger();   // Split by Black and White: all to 0, a missing folder
-    ui.MenuItem12->trigger();  // its statistics: the report path is a folder
+    fixture.dialogs.answers = {0, 0};  // Run Anyway, for the folder and for the report
+    ui.MenuItem9->trigger();           // Split by Black and White: all to 0, a missing folder
+    ui.MenuItem12->trigger();          // its statistics: the report path is a folder
+    QCOMPARE(fixture.dialogs.questions.size(), size_t(1));  // the report's folder is fine
     QCOMPARE(fixture.dialogs.messages.size(), 2);
-    QVERIFY(fixture.dialogs.messages[0].startsWith(
-        "Job is done :)\r\n2 records processed\r\n\r\n2 lines could not be written:\r\n" + missing +
-        ": 2 lines"));
+    QCOMPARE(fixture.dialogs.messages[0],
+             "Job is done :)\r\n2 records processed\r\n\r\n2 lines could not be written to 1 "
+             "file (No such file or directory).");
+    QCOMPARE(fixture.dialogs.outcomes[0].details,
+             "In " + fixture.Path(QStringLiteral("missing")) +
+                 " (No such file or directory):\r\n    0.txt: 2 lines");
+    QVERIFY(fixture.dialogs.outcomes[0].warning);
     QVERIFY(fixture.dialogs.messages[1].startsWith(
         "Job is done :)\r\n2 records processed\r\n\r\nThe report could not be written to "));
+    QVERIFY(fixture.dialogs.outcomes[1].warning);
     QVERIFY(fixture.dialogs.errors.isEmpty());
     QVERIFY(!QFile::exists(fixture.Path(QStringLiteral("missing"))));
+  }
+
+  // The box of a pass that lost lines to every target keeps within the screen,
+  // with its file list shown too; Esc closes it.
+  void LostLinesBoxFitsTheScreen() {
+    quillon::WriteFailures failures;
+    for (int k = 0; k < 257; ++k) {
+      failures.AddLostLines(k, "/read-only/folder/source.txt." + std::to_string(k) + ".txt", 3,
+                            "Permission denied");
+    }
+    quillon::Outcome outcome;
+    outcome.text = QStringLiteral("Job is done :)\r\n771 records processed\r\n\r\n") +
+                   QString::fromStdString(quillon::FailureSummary(failures));
+    outcome.details = QString::fromStdString(quillon::FailureDetails(failures));
+    outcome.warning = true;
+    outcome.folder = QStringLiteral("/read-only/folder");
+    quillon::QtDialogs dialogs(nullptr);
+    const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
+    QList<int> heights;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box);
+      icon = box->icon();
+      heights << box->frameGeometry().height();
+      for (QAbstractButton* button : box->buttons()) {
+        if (box->buttonRole(button) == QMessageBox::ActionRole &&
+            button->text().contains(QStringLiteral("Details"))) {
+          button->click();  // shows the list
+        }
+      }
+      QApplication::processEvents();
+      heights << box->frameGeometry().height();
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    dialogs.ShowOutcome(outcome);  // returns once Esc has closed it
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(heights.size(), 2);
+    for (const int height : heights)
+      QVERIFY2(height <= screenHeight, qPrintable(QString::number(height)));
+    QVERIFY(outcome.details.count(QStringLiteral("\r\n")) == 257);  // one heading, 257 files
   }
 
   // The real message boxes show their text as plain text, CR LF as a line break.
@@ -489,7 +539,10 @@ class MainWindowTest : public QObject {
         if (box->defaultButton() != nullptr) defaultButton = box->defaultButton()->text();
         QTest::keyClick(box, Qt::Key_Return);
       });
-      dialogs.ShowOutcome(QStringLiteral("Job is done :)\r\n1 records processed"), folder);
+      quillon::Outcome outcome;
+      outcome.text = QStringLiteral("Job is done :)\r\n1 records processed");
+      outcome.folder = folder;
+      dialogs.ShowOutcome(outcome);
       buttons.sort();
       QCOMPARE(buttons, folder.isEmpty() ? QStringList{"OK"} : QStringList({"OK", "Open Folder"}));
       if (!folder.isEmpty()) QCOMPARE(defaultButton.remove(u'&'), QStringLiteral("OK"));
@@ -540,16 +593,25 @@ class MainWindowTest : public QObject {
             ui.Label7->x());
   }
 
+  // The Part's message stays; the path and the reason go below it.
   void MissingSourceIsReported() {
     WindowFixture fixture;
     MainWindow& form = fixture.Open();
     const DesignerControls ui(form);
-    ui.Edit1->setText(fixture.Path(QStringLiteral("nothing.txt")));
+    const QString missing = fixture.Path(QStringLiteral("nothing.txt"));
+    ui.Edit1->setText(missing);
     ui.MenuItem5->trigger();
     ui.MenuItem10->trigger();
-    QCOMPARE(fixture.dialogs.messages.size(), 2);
+    ui.Edit1->setText(fixture.dir.path());
+    ui.MenuItem5->trigger();
+    QCOMPARE(fixture.dialogs.messages.size(), 3);
     QCOMPARE(fixture.dialogs.messages[0],
              QStringLiteral("There is a problem with chosen file, please choose another one."));
+    QCOMPARE(fixture.dialogs.messages[1],
+             QStringLiteral("There is a problem with the chosen file, please choose another one."));
+    QCOMPARE(fixture.dialogs.problemDetails,
+             QStringList({missing + ": does not exist", missing + ": does not exist",
+                          fixture.dir.path() + ": is a folder"}));
     QVERIFY(fixture.dialogs.errors.isEmpty());
     const InputsState after = Inputs(ui);
     QVERIFY(after.edit1 && after.button1 && after.memo1);
@@ -563,8 +625,18 @@ class MainWindowTest : public QObject {
     ui.MenuItem12->trigger();  // Black and White (stata)
     QVERIFY(fixture.dialogs.errors.isEmpty());
     QCOMPARE(fixture.dialogs.messages.size(), 1);
-    QVERIFY(!ReadAll(source + ".stata.method3.txt").isEmpty());
+    const QString report = source + ".stata.method3.txt";
+    const QByteArray first = ReadAll(report);
+    QVERIFY(!first.isEmpty());
     QVERIFY(!QFile::exists(source + ".0.txt"));  // counted, not written
+    // The box names the report and offers its folder.
+    QCOMPARE(fixture.dialogs.outcomes[0].informative, "The report was appended to " + report);
+    QCOMPARE(fixture.dialogs.outcomeFolders, QStringList{QFileInfo(report).absolutePath()});
+
+    // A second report, appended without a question, starts on a row of its own.
+    ui.MenuItem12->trigger();
+    QVERIFY(fixture.dialogs.questions.empty());
+    QCOMPARE(ReadAll(report), first + "\r\n" + first);
   }
 
   // Each command row of the menu starts the pass of its own method, as a
@@ -849,22 +921,6 @@ class MainWindowTest : public QObject {
         quillon::ReportPath(source.toStdString(), quillon::SplitMethod::MasksMany))));
     QTest::keyClick(&about, Qt::Key_F1);
     QVERIFY(!about.isVisible());
-  }
-
-  void ClosingDuringAPassStopsIt() {
-    WindowFixture fixture;
-    MainWindow& form = fixture.Open();
-    const DesignerControls ui(form);
-    const QString source = UseSource(fixture, Repeat("line\r\n", 2000));
-    ui.SpinEdit1->setValue(1);
-    QTimer::singleShot(0, &form, [&] { form.close(); });
-
-    ui.MenuItem5->trigger();
-    QVERIFY(fixture.dialogs.messages.isEmpty());
-    QVERIFY(fixture.dialogs.errors.isEmpty());
-    QVERIFY(!form.programState().passRunning);
-    QVERIFY(!QFile::exists(source + ".0.txt"));  // the buffers were not written
-    QVERIFY(ReadAll(fixture.Path("quillon.ini")).contains("SpinEdit1_Value=1\r\n"));
   }
 };
 

@@ -128,12 +128,19 @@ writer=$!
 sleep 1.5
 kill -0 "$pid" 2>/dev/null || fail "quillon ended during the pass"
 "$window_tool" close Quillon || fail "could not send the close request"
+# It asks first; Enter, its default, stops the pass and closes.
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "quillon ended before its question was answered"
+"$window_tool" key Quillon Return || fail "could not answer the question"
 wait_exit
 [ "$exit_code" = 0 ] || fail "closing during a pass gave exit code $exit_code, expected 0"
 grep -q 'Start processing: ' "$work/quillon.log" || fail "the pass did not start"
 ! grep -q 'Complete processing: ' "$work/quillon.log" || fail "the pass was not stopped"
-[ ! -e "$work/out.0.txt" ] || fail "a stopped pass wrote its buffers"
-echo "close during a pass: exit code 0, nothing written"
+stopped=$(grep -o 'Stopped processing: .*' "$work/quillon.log") || fail "the pass was not stopped"
+records=$(echo "$stopped" | sed -n 's/.*\[total records processed=\([0-9]*\)\].*/\1/p')
+written=$(grep -c '^line' "$work/out.0.txt" 2>/dev/null || true)
+[ -n "$records" ] && [ "$written" = "$records" ] || fail "$records records read but $written written"
+echo "close during a pass: asked, stopped after $records records, all written, exit code 0"
 
 # Esc during a pass on a slowly fed pipe: the pass stops at its next line with
 # every line it read in the target, and the completion box says so.

@@ -26,20 +26,21 @@ bool HasTitle(Display* display, Window window, const std::string& title) {
   return same;
 }
 
-// The first viewable window with the title, searched depth-first from root.
+// The last viewable window with the title, searched depth-first from root:
+// of several (the main window and a box with its title) the one on top.
 Window FindWindow(Display* display, Window root, const std::string& title) {
   Window parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
   if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) return 0;
   Window found = 0;
-  for (unsigned i = 0; i < count && found == 0; ++i) {
+  for (unsigned i = 0; i < count; ++i) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, children[i], &attributes) &&
         attributes.map_state == IsViewable && HasTitle(display, children[i], title)) {
       found = children[i];
-    } else {
-      found = FindWindow(display, children[i], title);
+    } else if (const Window inside = FindWindow(display, children[i], title); inside != 0) {
+      found = inside;
     }
   }
   if (children != nullptr) XFree(children);

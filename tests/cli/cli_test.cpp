@@ -107,10 +107,12 @@ TEST_F(CliTest, FailuresGoToStandardErrorWithTheirStatus) {
   const std::vector<Case> cases = {
       {{"random", dir.File("none.txt")},
        1,
-       "There is a problem with chosen file, please choose another one.\n"},
-      {{"stata-many", dir.File("none.txt")},
+       "There is a problem with chosen file, please choose another one.\n" + dir.File("none.txt") +
+           ": does not exist\n"},
+      {{"stata-many", dir.path().string()},
        1,
-       "There is a problem with the chosen file, please choose another one.\n"},
+       "There is a problem with the chosen file, please choose another one.\n" +
+           dir.path().string() + ": is a folder\n"},
       {{"random", "--buffer", "1e3", source}, 1, "\"1e3\" is an invalid integer\n"},
       {{"qlhash", "--length", "abc", source}, 1, "\"abc\" is an invalid integer\n"},
       {{"qlhash", "--length", "", source}, 1, "\"\" is an invalid integer\n"},

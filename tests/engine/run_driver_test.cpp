@@ -161,13 +161,23 @@ TEST_F(RunDriverTest, CompletionLogAndInputs) {
 }
 
 TEST_F(RunDriverTest, MissingSourceOrFolderShowsTheProblemAndNothingElse) {
-  for (const std::string& path : {std::string(), dir.File("none.txt"), dir.path().string()}) {
+  WriteFile(dir.File("file"), "a\n");
+  const struct {
+    std::string path, reason;
+  } cases[] = {
+      {"", "no file name was given"},
+      {dir.File("none.txt"), "does not exist"},
+      {dir.File("file") + "/under", "does not exist"},
+      {dir.path().string(), "is a folder"},
+  };
+  for (const auto& [path, reason] : cases) {
     FakeHost fresh;
     fresh.source = path;
     RunDriver(fresh, state, SplitMethod::Random);
     EXPECT_EQ(fresh.problems,
               (std::vector<std::string>{
                   "There is a problem with chosen file, please choose another one."}));
+    EXPECT_EQ(fresh.problemDetails, (std::vector<std::string>{path + ": " + reason}));
     EXPECT_TRUE(fresh.log.empty());
     EXPECT_TRUE(fresh.inputsEnabled.empty());
     EXPECT_TRUE(fresh.completions.empty());

@@ -56,12 +56,23 @@ TEST_F(StatisticsRunTest, WorkedExampleForAllThreeMethods) {
   EXPECT_FALSE(Exists(host.NameOf(0)));
 }
 
-TEST_F(StatisticsRunTest, SecondPassAppendsOnTheSameLine) {
+// A report appended to a file whose last byte is not a line end starts with
+// CR LF, so reports never run into each other; after a line end, or in a new
+// file, it starts as it always did.
+TEST_F(StatisticsRunTest, SecondReportStartsOnARowOfItsOwn) {
   StatisticsRun(host, state, SplitMethod::MasksMany);
   const std::string first = Report(SplitMethod::MasksMany);
+  EXPECT_EQ(first.rfind("Number:0\t", 0), 0u);
+  EXPECT_TRUE(first.ends_with("seconds :)"));
   StatisticsRun(host, state, SplitMethod::MasksMany);
-  EXPECT_EQ(Report(SplitMethod::MasksMany), first + first);
-  EXPECT_NE(first.find("seconds :)"), std::string::npos);
+  EXPECT_EQ(Report(SplitMethod::MasksMany), first + "\r\n" + first);
+
+  for (const char* before : {"notes\n", "notes\r"}) {
+    WriteFile(ReportPath(host.source, SplitMethod::MasksSingle), before);
+    StatisticsRun(host, state, SplitMethod::MasksSingle);
+    EXPECT_EQ(Report(SplitMethod::MasksSingle).find(std::string(before) + "Number:0\t"), 0u)
+        << before;
+  }
 }
 
 TEST_F(StatisticsRunTest, EmptyMaskListAndEmptySource) {

@@ -32,6 +32,7 @@ class FakeHost : public PassHost {
 
   std::vector<std::string> log;
   std::vector<std::string> problems;
+  std::vector<std::string> problemDetails;  // path ": " reason, one per problem
   std::vector<std::string> completions;
   std::vector<WriteFailures> completionFailures;
   std::vector<bool> inputsEnabled;
@@ -69,7 +70,11 @@ class FakeHost : public PassHost {
     return names[static_cast<size_t>(k)];
   }
   void LogMessage(const std::string& text) override { log.push_back(text); }
-  void ShowSourceProblem(const std::string& text) override { problems.push_back(text); }
+  void ShowSourceProblem(const std::string& text, const std::string& path,
+                         const std::string& reason) override {
+    problems.push_back(text);
+    problemDetails.push_back(path + ": " + reason);
+  }
   void ShowCompletion(const std::string& text, const WriteFailures& failures) override {
     completions.push_back(text);
     completionFailures.push_back(failures);
