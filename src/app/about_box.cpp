@@ -1,6 +1,7 @@
 #include "app/about_box.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -89,6 +90,16 @@ void AboutBox::showEvent(QShowEvent* event) {
 void AboutBox::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   buttonPanel_->setGeometry(0, height() - kPanelHeight, width(), kPanelHeight);
+}
+
+// Esc closes the box as OK does (during a pass Esc is the Stop command, which
+// takes the key first).
+void AboutBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    hide();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void AboutBox::PlaceForShowing() {

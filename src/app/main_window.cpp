@@ -13,9 +13,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTextCursor>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -107,7 +110,28 @@ void MainWindow::TakeFocus() {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  FitIntoScreen();
   TakeFocus();
+  // Once shown the window manager's frame is known; it must fit too.
+  QTimer::singleShot(0, this, &MainWindow::FitIntoScreen);
+}
+
+// The window opens inside the screen at any scale factor: a window that would
+// stand out of it is made smaller (not below its minimum) and moved inside.
+void MainWindow::FitIntoScreen() {
+  const QScreen* shownOn = screen();
+  if (shownOn == nullptr) return;
+  const QRect available = shownOn->availableGeometry();
+  QRect frame = frameGeometry();
+  if (available.contains(frame)) return;
+  const QSize decoration = frame.size() - size();
+  resize(size().boundedTo(available.size() - decoration).expandedTo(minimumSize()));
+  frame = frameGeometry();
+  const int left =
+      std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));
+  const int top =
+      std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height()));
+  move(left, top);
 }
 
 // Closing ends the program with exit code 0 once control is back in the main

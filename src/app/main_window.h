@@ -113,6 +113,7 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
   void FillTargetNames(const QString& sourceName);
   void UpdateMaskCount();
   void TakeFocus();
+  void FitIntoScreen();
   // Runs an action; an error escaping it is shown in a message box and the
   // window goes on working.
   void ReportingErrors(const std::function<void()>& action);

@@ -69,6 +69,22 @@ SpeedPlaces SpeedPlacesFor(const QFontMetrics& metrics) {
           std::max(100, kDesignClientSize.width() - speedLeft)};
 }
 
+// The smallest window at which no control overlaps another: the fixed
+// controls of the second row keep their room, the bottom row's counter and
+// speed caption keep apart, and the memos keep a few lines.
+constexpr int kRightMargin = 8;
+constexpr int kSecondRowRight = 389;  // the right edge of Edit3
+constexpr int kPanelDesignHeight = 257;
+constexpr int kPanelMinimumHeight = 60;
+
+QSize MinimumWindowSize(const QFontMetrics& metrics) {
+  const int bottomRowSlack =
+      SpeedPlacesFor(metrics).captionLeft - (kCounterLeft + NineDigitsWidth(metrics) + kRowGap);
+  const int width = std::max(kSecondRowRight + kRightMargin,
+                             kDesignWindowSize.width() - std::max(0, bottomRowSlack));
+  return {width, kDesignWindowSize.height() - kPanelDesignHeight + kPanelMinimumHeight};
+}
+
 bool BottomRowFits(const QFontMetrics& metrics) {
   return kCounterLeft + NineDigitsWidth(metrics) + kRowGap <= SpeedPlacesFor(metrics).captionLeft;
 }
@@ -246,6 +262,7 @@ void MainWindow::CreateControls() {
   sourceDialog_.title = QStringLiteral("Open existing file");
   move(kDesignPosition);
   resize(kDesignWindowSize);
+  setMinimumSize(MinimumWindowSize(QFontMetrics(font())));
 }
 
 // The menu "Menu": About, the split commands, the statistics commands, the
@@ -297,6 +314,10 @@ void MainWindow::CreateProgressDisplay() {
   progressBar_->setFixedWidth(110);
   progressBar_->setTextVisible(true);
   timeLeftLabel_ = Named(new QLabel(progressDisplay_), "TimeLeftLabel");
+  // As wide as the longest text from the start: the bar's corner keeps its
+  // size, so the text never runs over the bar or out of the window.
+  timeLeftLabel_->setFixedWidth(
+      timeLeftLabel_->fontMetrics().horizontalAdvance(QStringLiteral("9999h 59m left")) + 2);
   layout->addWidget(progressBar_);
   layout->addWidget(timeLeftLabel_);
   menuBar()->setCornerWidget(progressDisplay_, Qt::TopRightCorner);

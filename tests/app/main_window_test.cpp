@@ -382,6 +382,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(about.height(), 280);  // every showing
     okButton->click();
     QVERIFY(!about.isVisible());
+    ui.MenuItem6->trigger();
+    QTest::keyClick(&about, Qt::Key_Escape);
+    QVERIFY(!about.isVisible());
   }
 
   void SplitPassWritesTheTargets() {
@@ -591,6 +594,76 @@ class MainWindowTest : public QObject {
             ui.Label6->x());
     QVERIFY(ui.Label6->x() + ui.Label6->fontMetrics().horizontalAdvance(ui.Label6->text()) <=
             ui.Label7->x());
+  }
+
+  // At its minimum size no control of the window overlaps another (labels
+  // taken at the size of their text).
+  void NoControlsOverlapAtTheMinimumSize() {
+    WindowFixture fixture;
+    MainWindow& form = fixture.Open();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.minimumSize().width() > 0 && form.minimumSize().height() > 0);
+    form.resize(form.minimumSize());
+    QApplication::processEvents();
+    form.ShowLineCount(999999999);
+    form.ShowSpeed(999999999);
+    QList<QWidget*> shown;
+    for (QWidget* child :
+         form.centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      const bool inside = child->x() < form.centralWidget()->width();  // Label8, SpinEdit1: not
+      if (child->isVisibleTo(&form) && inside) shown << child;
+    }
+    QVERIFY(shown.size() >= 14);
+    const auto area = [](const QWidget* widget) {
+      const auto* label = qobject_cast<const QLabel*>(widget);
+      if (label == nullptr) return widget->geometry();
+      const QFontMetrics metrics = label->fontMetrics();
+      return QRect(label->pos(),
+                   QSize(metrics.horizontalAdvance(label->text().trimmed()), metrics.height()));
+    };
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+      for (qsizetype j = i + 1; j < shown.size(); ++j) {
+        QVERIFY2(!area(shown[i]).intersects(area(shown[j])),
+                 qPrintable(shown[i]->objectName() + " / " + shown[j]->objectName()));
+      }
+    }
+  }
+
+  // A window that would stand out of the screen (its design place, a large
+  // restored size) opens inside it.
+  void WindowOpensInsideTheScreen() {
+    WindowFixture fixture;
+    MainWindow& form = fixture.Open();
+    const QRect available = form.screen()->availableGeometry();
+    form.move(available.right() - 100, available.bottom() - 100);
+    form.resize(available.width() + 300, available.height() + 300);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
+    QVERIFY2(available.contains(form.frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(form.x())
+                            .arg(form.y())
+                            .arg(form.frameGeometry().width())
+                            .arg(form.frameGeometry().height())));
+  }
+
+  // The mask count is written in the theme's text colour, light on a dark
+  // theme, and red at the maximum.
+  void MaskCountUsesTheThemesTextColour() {
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    QApplication::setPalette(dark);
+    WindowFixture fixture;
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
+    ui.Memo1->setPlainText(QStringLiteral("a\nb"));
+    const QColor normal = ui.Label2->palette().color(QPalette::WindowText);
+    QApplication::setPalette(saved);
+    QCOMPARE(normal, QColor(230, 230, 230));
   }
 
   // The Part's message stays; the path and the reason go below it.
