@@ -37,10 +37,9 @@ bool NextLines(SourceReader& reader, std::vector<std::string_view>& lines) {
 }
 
 LinesRead ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
-                    PassClock::time_point runStart) {
+                    PassClock::time_point runStart, int64_t& counter) {
   PassProgress progress{0, 0, reader.SizeAtOpen(), runStart};
   std::vector<std::string_view> lines;
-  int64_t counter = 0;
   // The interval only changes while events run, and a multiple of 50 v is a
   // multiple of v, so only the feedback points need the full test.
   int64_t nextFeedback = live.feedbackInterval;
@@ -89,12 +88,21 @@ LinesRead ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSe
 
 LinesRead ReadAllLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
                        PassClock::time_point runStart) {
+  int64_t counter = 0;  // lines handed to the sink
   try {
-    return ReadLines(host, reader, sink, live, runStart);
-  } catch (const std::bad_alloc&) {
-    // What the buffers, the matching and the reading need is reported where
-    // it runs out; this is for anything else.
-    throw NotEnoughMemory("the pass");
+    try {
+      return ReadLines(host, reader, sink, live, runStart, counter);
+    } catch (const std::bad_alloc&) {
+      // What the buffers, the matching and the reading need is reported where
+      // it runs out; this is for anything else.
+      throw NotEnoughMemory("the pass");
+    }
+  } catch (const PassStopped&) {
+    throw;
+  } catch (...) {
+    // A pass that fails shows how far it came, as one that ends does.
+    host.ShowCounter(counter, true);
+    throw;
   }
 }
 

@@ -46,6 +46,7 @@ class FakeDialogs final : public quillon::Dialogs {
   std::optional<QString> inputAnswer;  // nullopt answers Cancel
   std::optional<QString> openAnswer;   // nullopt answers Cancel
   std::function<void(const QString&)> onMessage;
+  std::function<void(const QString&)> onError;
 
   void ShowMessage(const QString& text) override {
     messages << text;
@@ -67,7 +68,10 @@ class FakeDialogs final : public quillon::Dialogs {
     answers.pop_front();
     return answer;
   }
-  void ShowError(const QString& text) override { errors << text; }
+  void ShowError(const QString& text) override {
+    errors << text;
+    if (onError) onError(text);
+  }
   std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
                                     const QString& text) override {
     inputCalls.push_back({caption, prompt, text});

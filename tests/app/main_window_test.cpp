@@ -794,7 +794,12 @@ class MainWindowTest : public QObject {
     const DesignerControls ui(form);
     const QString source = UseSource(fixture, "a/b/c\r\n");
     ui.Edit3->setText(QStringLiteral("/x"));  // not a prepare setting
+    bool progressShownAtError = true;
+    fixture.dialogs.onError = [&](const QString&) {
+      progressShownAtError = Child<QWidget>(form, "ProgressDisplay")->isVisibleTo(&form);
+    };
     ui.MenuItem18->trigger();
+    QVERIFY(!progressShownAtError);  // the pass shows its end before its error
     QCOMPARE(fixture.dialogs.errors.size(), 1);
     QVERIFY(!fixture.dialogs.errors[0].isEmpty());
     QVERIFY(fixture.dialogs.messages.isEmpty());

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "lineops/errors.h"
+#include "support/compress.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
 
@@ -182,6 +183,21 @@ TEST_F(RunDriverTest, MissingSourceOrFolderShowsTheProblemAndNothingElse) {
     EXPECT_TRUE(fresh.inputsEnabled.empty());
     EXPECT_TRUE(fresh.completions.empty());
   }
+}
+
+// A pass that fails part-way shows how many lines it handled, as one that
+// ends does.
+TEST_F(RunDriverTest, FailedPassShowsTheLinesItProcessed) {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "line " + std::to_string(i) + "\n";
+  std::string damaged = testing::Compress(testing::Format::Gzip, text);
+  damaged.resize(damaged.size() / 2);  // a download cut short
+  Source(damaged);
+  EXPECT_THROW(Run(SplitMethod::Random), std::exception);
+  ASSERT_TRUE(host.finalCounter.has_value());
+  EXPECT_GT(*host.finalCounter, 0);
+  EXPECT_LT(*host.finalCounter, 200000);
+  EXPECT_GE(*host.finalCounter, host.counters.empty() ? 0 : host.counters.back());
 }
 
 TEST_F(RunDriverTest, EmptySourceWritesNothing) {
