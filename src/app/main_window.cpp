@@ -208,9 +208,11 @@ void MainWindow::ReportingErrors(const std::function<void()>& action) {
 // salted hash asks for its length first; Cancel keeps the offered "8".
 void MainWindow::RunPassCommand(const Command& command) {
   if (program_.passRunning || closeAfterPass_) return;
+  // The progress is shown once the pass has its answers and starts reading
+  // (SetInputsEnabled), and hidden however it ends.
   struct RunningDisplay {
     MainWindow& window;
-    explicit RunningDisplay(MainWindow& w) : window(w) { window.ShowPassRunning(true); }
+    explicit RunningDisplay(MainWindow& w) : window(w) {}
     ~RunningDisplay() { window.ShowPassRunning(false); }
     RunningDisplay(const RunningDisplay&) = delete;
     RunningDisplay& operator=(const RunningDisplay&) = delete;
@@ -409,6 +411,7 @@ std::vector<std::string> MainWindow::TargetNames() const {
 }
 
 void MainWindow::SetInputsEnabled(bool enabled) {
+  if (!enabled) ShowPassRunning(true);
   sourcePathEdit_->setEnabled(enabled);
   chooseSourceButton_->setEnabled(enabled);
   maskListMemo_->setEnabled(enabled);
