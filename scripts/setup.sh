@@ -9,7 +9,7 @@ packages=(
   # core libraries
   libssl-dev libutf8proc-dev
   # compressed sources (ISA-L inflates gzip; zlib makes the tests' fixtures)
-  libisal-dev libbz2-dev liblzma-dev libzstd-dev zlib1g-dev
+  libisal-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev zlib1g-dev
   # window
   qt6-base-dev libgl-dev libx11-dev
   # tests and benchmarks
