@@ -12,7 +12,8 @@ packages=(
   libisal-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev zlib1g-dev
   # window
   qt6-base-dev libgl-dev libx11-dev
-  # tests and benchmarks
+  # tests and benchmarks (the compression tools write the tests' files as users get them)
+  gzip bzip2 xz-utils zstd lz4
   libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth x11-utils python3 time
   # benchmark peers
   mawk ripgrep

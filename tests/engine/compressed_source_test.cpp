@@ -343,5 +343,25 @@ TEST(CompressedSourceTest, GzipHeadersOfAnyLength) {
   }
 }
 
+// A zstd frame that names the dictionary it was made with: the message says
+// so, with its id, and never calls the data damaged.
+TEST(CompressedSourceTest, ZstdFrameThatNeedsADictionaryNamesIt) {
+  std::string frame = Compress(Format::Zstd, "one\ntwo\n");
+  // The frame header descriptor (byte 4): a four-byte dictionary id follows
+  // the window descriptor, which a single-segment frame leaves out.
+  const auto descriptor = static_cast<unsigned char>(frame[4]);
+  const size_t at = (descriptor & 0x20) != 0 ? 5 : 6;
+  frame[4] = static_cast<char>(descriptor | 3);
+  frame.insert(at, std::string("\x39\x30\x00\x00", 4));  // 12345
+  TempDir dir;
+  const std::string path = dir.File("dictionary.zst");
+  WriteFile(path, Compress(Format::Zstd, "first\n") + frame);
+  const Read read = ReadAll(path, SourceReader::kDefaultBlockSize);
+  EXPECT_EQ(read.lines, std::vector<std::string>{"first"});
+  EXPECT_EQ(read.error, "The source file \"" + path +
+                            "\" needs the zstd dictionary with id 12345 to be decompressed; "
+                            "reading with a dictionary is not supported.");
+}
+
 }  // namespace
 }  // namespace quillon
