@@ -40,7 +40,7 @@ class CompressedSource : public ByteSource {
   };
 
   // Readies the decoder for the member that starts with the bytes `ahead`
-  // (as many as the file holds, up to kHeaderLook).
+  // (at least kHeaderLook of them when the file holds that many).
   static constexpr size_t kHeaderLook = 32;
   virtual void StartMember(std::string_view ahead) = 0;
   // Decodes what it can of `input` into `out`. A step that takes nothing and
@@ -52,7 +52,6 @@ class CompressedSource : public ByteSource {
   // "The source file "PATH" " followed by `rest`: for data that are valid but
   // cannot be read here.
   [[noreturn]] void CannotRead(const std::string& rest) const;
-  const std::string& path() const { return file_.path(); }
 
  private:
   size_t DecodeText(char* out, size_t size);

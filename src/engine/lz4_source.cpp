@@ -1,3 +1,4 @@
+#define LZ4F_STATIC_LINKING_ONLY  // LZ4F_getErrorCode, to tell memory from damage
 #include <lz4frame.h>
 
 #include "engine/compressed_source.h"
@@ -27,7 +28,12 @@ class Lz4Source final : public CompressedSource {
     size_t taken = input.size();
     size_t given = size;
     const size_t result = LZ4F_decompress(context_, out, &given, input.data(), &taken, nullptr);
-    if (LZ4F_isError(result) != 0) Damaged(LZ4F_getErrorName(result));
+    if (LZ4F_isError(result) != 0) {
+      if (LZ4F_getErrorCode(result) == LZ4F_ERROR_allocation_failed) {
+        throw CompressedDataError(NotEnoughMemory("decompressing the source").what());
+      }
+      Damaged(LZ4F_getErrorName(result));
+    }
     // 0: the frame ended, and all its text is out.
     return {.taken = taken, .given = given, .memberEnded = result == 0, .filled = given == size};
   }

@@ -170,6 +170,7 @@ void SourceReader::CutLines(std::vector<std::string_view>& lines) {
       if (*q == kEndOfInput) {
         if (q > p) lines.emplace_back(p, q - p);
         stopped_ = true;
+        endedByByte26_ = true;
         begin_ = end_;
         return;
       }

@@ -48,7 +48,8 @@ class SourceReader {
   std::optional<SourceShrink> Shrink() const;
   // Once Next has returned false: the bytes after the end of compressed data
   // that were not read as text (0 when there were none, or for plain text).
-  int64_t IgnoredBytes() const { return source_->IgnoredBytes(); }
+  // Input that byte 26 ended has no end to speak of.
+  int64_t IgnoredBytes() const { return endedByByte26_ ? 0 : source_->IgnoredBytes(); }
 
   int fd() const { return fd_; }
 
@@ -88,6 +89,7 @@ class SourceReader {
   size_t end_ = 0;    // end of the bytes read so far
   bool eof_ = false;
   bool stopped_ = false;  // byte 26 seen: nothing more is read
+  bool endedByByte26_ = false;
   bool restChecked_ = false;
 
   // Hand-over between the reading thread and the caller.

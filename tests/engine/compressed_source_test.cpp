@@ -313,6 +313,12 @@ TEST(CompressedSourceTest, BytesAfterTheLastMemberAreCountedOnceTheTextIsRead) {
       EXPECT_EQ(read.ignoredBytes, c.ignored) << where;
     }
   }
+  // Byte 26 ends the text before the end of the data: what follows them is
+  // never counted, however far the reading went.
+  WriteFile(path, Compress(Format::Gzip, "a\nb\x1A\n") + "junk");
+  const Read read = ReadAll(path, SourceReader::kDefaultBlockSize);
+  EXPECT_EQ(read.lines, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(read.ignoredBytes, 0);
 }
 
 // Headers of any length and with every optional field, as zlib writes them.
