@@ -76,8 +76,9 @@ bool IsZstdFrame(std::string_view head) {
   return StartsWith(head, {0x28, 0xb5, 0x2f, 0xfd});
 }
 
+// Frames, and the legacy format of `lz4 -l`, which is told only to be named.
 bool IsLz4Frame(std::string_view head) {
-  return StartsWith(head, {0x04, 0x22, 0x4d, 0x18});
+  return StartsWith(head, {0x04, 0x22, 0x4d, 0x18}) || IsLegacyLz4(head);
 }
 
 // Peeking past skippable frames stops here: pzstd's take 12 bytes.
@@ -139,6 +140,10 @@ bool StartsMember(SourceFormat format, std::string_view bytes) {
       break;
   }
   return false;
+}
+
+bool IsLegacyLz4(std::string_view bytes) {
+  return StartsWith(bytes, {0x02, 0x21, 0x4c, 0x18});
 }
 
 const char* FormatName(SourceFormat format) {

@@ -77,6 +77,9 @@ SourceFormat FormatOf(std::string_view firstBytes);
 // a skippable frame.
 bool StartsMember(SourceFormat format, std::string_view bytes);
 
+// The legacy format of `lz4 -l`, which is recognised but not read.
+bool IsLegacyLz4(std::string_view bytes);
+
 // "gzip", "bzip2", ...
 const char* FormatName(SourceFormat format);
 

@@ -9,7 +9,7 @@ namespace quillon {
 namespace {
 
 // lz4 frames, as the lz4 tool writes them by default; the legacy format of
-// `lz4 -l` is not read.
+// `lz4 -l` is named, not read.
 class Lz4Source final : public CompressedSource {
  public:
   explicit Lz4Source(FileBytes file) : CompressedSource(std::move(file), SourceFormat::Lz4) {
@@ -22,7 +22,13 @@ class Lz4Source final : public CompressedSource {
   Lz4Source& operator=(const Lz4Source&) = delete;
 
  private:
-  void StartMember(std::string_view /*ahead*/) override {}
+  void StartMember(std::string_view ahead) override {
+    if (IsLegacyLz4(ahead)) {
+      CannotRead(
+          "holds lz4 data in the legacy format of `lz4 -l`, which this program does not "
+          "read.");
+    }
+  }
 
   Step Decode(std::string_view input, char* out, size_t size) override {
     size_t taken = input.size();

@@ -254,6 +254,14 @@ TEST(SourceInputTest, FilesOfTheCompressionToolsGiveTheTargetsOfThePlainText) {
     EXPECT_EQ(result.status, 0) << tool << ": " << result.err;
     EXPECT_EQ(Targets(prefix), expected) << tool;
   }
+  // The legacy format of lz4 is named rather than read as text.
+  ASSERT_EQ(Shell("lz4 -l -q -c " + Quoted(plain) + " > " + Quoted(source)).status, 0);
+  const ProcessResult legacy =
+      Shell(cli + " many --prefix " + Quoted(dir.File("legacy")) + " " + Quoted(source));
+  EXPECT_EQ(legacy.status, 1);
+  EXPECT_EQ(legacy.err, "The source file \"" + source +
+                            "\" holds lz4 data in the legacy format of `lz4 -l`, which this "
+                            "program does not read, 0 lines before it were written.\n");
 }
 
 // Valid data that need more memory than the process may have are never
