@@ -29,8 +29,11 @@ mkdir -p "$build/findings"
 declare -A runs
 for target in "${targets[@]}"; do
   mkdir -p "$work/$target"
-  # The new corpus folder comes first: libFuzzer adds new entries to it.
+  # The new corpus folder comes first: libFuzzer adds new entries to it. Single
+  # allocations may exceed the memory limit: a damaged zstd header may ask for
+  # a window of 2 GiB, which is allocated but touched only as far as the text goes.
   "$build/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -malloc_limit_mb=4096 \
     -max_len=4096 -print_final_stats=1 -artifact_prefix="$build/findings/$target-" \
     "$work/$target" "fuzz/corpus/$target" >"$work/$target.log" 2>&1 &
   runs[$target]=$!

@@ -9,10 +9,11 @@ packages=(
   # core libraries
   libssl-dev libutf8proc-dev
   # compressed sources (ISA-L inflates gzip; zlib makes the tests' fixtures)
-  libisal-dev libbz2-dev liblzma-dev libzstd-dev zlib1g-dev
+  libisal-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev zlib1g-dev
   # window
   qt6-base-dev libgl-dev libx11-dev
-  # tests and benchmarks
+  # tests and benchmarks (the compression tools write the tests' files as users get them)
+  gzip bzip2 xz-utils zstd lz4
   libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth x11-utils python3 time
   # benchmark peers
   mawk ripgrep

@@ -115,7 +115,8 @@ std::optional<QString> QtDialogs::OpenFile(const QString& title, const QString& 
   // one chosen, so that a source without an ending is shown as before.
   const QString allFiles = QStringLiteral("All files (*)");
   dialog.setNameFilters({QStringLiteral("Text files (*.txt)"),
-                         QStringLiteral("Compressed text (*.gz *.bz2 *.xz *.zst)"), allFiles});
+                         QStringLiteral("Compressed text (*.gz *.bz2 *.xz *.zst *.lz4)"),
+                         allFiles});
   dialog.selectNameFilter(allFiles);
   if (!fileName.isEmpty()) dialog.selectFile(fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

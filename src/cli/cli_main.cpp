@@ -77,7 +77,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     RunCommand(host, state, *options.command, parameters);
     return host.exitCode();
   } catch (const std::exception& error) {
-    err << error.what() << '\n';
+    err << ToUnixLines(error.what()) << '\n';
   }
   return 1;
 }

@@ -20,7 +20,7 @@ std::string UsageText() {
   std::string text =
       "Usage: quillon-cli COMMAND [OPTIONS] SOURCE\n"
       "\n"
-      "SOURCE may be plain text or gzip, bzip2, xz or zstd data; - reads standard input.\n"
+      "SOURCE may be plain text or gzip, bzip2, xz, zstd or lz4 data; - reads standard input.\n"
       "\n"
       "Commands:\n";
   for (const Command& command : Commands()) {

@@ -6,12 +6,21 @@
 #include <string>
 #include <string_view>
 
+#include "lineops/errors.h"
+
 namespace quillon {
 
+// Compressed data that end the text before its end: damaged, cut short, or
+// valid but not readable here. The text before them has been given out.
+class CompressedDataError : public CommandError {
+ public:
+  using CommandError::CommandError;
+};
+
 // The bytes of the source's text: the file's own bytes, or what its gzip,
-// bzip2, xz or zstd data decompress to. The format is told by the first bytes,
-// never by the name. Concatenated members and frames are read one after the
-// other.
+// bzip2, xz, zstd or lz4 data decompress to. The format is told by the first
+// bytes, never by the name. Concatenated members and frames are read one after
+// the other.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
@@ -21,8 +30,15 @@ class ByteSource {
 
   // Fills up to `size` bytes of text; returns 0 only at the end. Throws
   // std::system_error when the file cannot be read and CommandError when its
-  // compressed data are damaged or cut short.
+  // compressed data are damaged or cut short (CompressedDataError).
   virtual size_t Read(char* out, size_t size) = 0;
+  // Byte 26 ended the text: compressed data are decoded on to the end of the
+  // member that holds it, the text dropped, so that its check is made. Throws
+  // as Read does.
+  virtual void CheckRestOfMember() {}
+  // Once Read has returned 0: the bytes after the end of the compressed data
+  // that were not read as text.
+  virtual int64_t IgnoredBytes() const { return 0; }
   // How many bytes of the file itself have been taken in so far.
   virtual int64_t FileBytesRead() const = 0;
   // False for the plain text of the file, whose offsets are those of its lines.
@@ -50,10 +66,22 @@ class FileBytes {
   int64_t bytesRead_ = 0;
 };
 
-enum class SourceFormat { Plain, Gzip, Bzip2, Xz, Zstd };
+enum class SourceFormat { Plain, Gzip, Bzip2, Xz, Zstd, Lz4 };
 
-// The format that the first bytes of a file (ten suffice) announce.
+// The format that the first bytes of a file announce. Ten bytes suffice, but
+// for skippable frames, which zstd and lz4 data share and which may stand
+// first: the frame after them tells which (zstd when `firstBytes` ends before).
 SourceFormat FormatOf(std::string_view firstBytes);
+
+// Whether `bytes` begin a member of `format`: its magic, or for zstd and lz4
+// a skippable frame.
+bool StartsMember(SourceFormat format, std::string_view bytes);
+
+// The legacy format of `lz4 -l`, which is recognised but not read.
+bool IsLegacyLz4(std::string_view bytes);
+
+// "gzip", "bzip2", ...
+const char* FormatName(SourceFormat format);
 
 // Chooses the reader for the file open on `fd` by its first bytes. The caller
 // keeps the descriptor open for the life of the result.
@@ -64,5 +92,6 @@ std::unique_ptr<ByteSource> OpenGzipSource(FileBytes file);
 std::unique_ptr<ByteSource> OpenBzip2Source(FileBytes file);
 std::unique_ptr<ByteSource> OpenXzSource(FileBytes file);
 std::unique_ptr<ByteSource> OpenZstdSource(FileBytes file);
+std::unique_ptr<ByteSource> OpenLz4Source(FileBytes file);
 
 }  // namespace quillon

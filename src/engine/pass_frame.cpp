@@ -165,6 +165,27 @@ std::string StoppedLogLine(const std::string& path, int64_t lines) {
   return "Stopped processing: " + path + " [total records processed=" + std::to_string(lines) + "]";
 }
 
+// Damaged compressed data end the pass with their error, once the lines
+// before them are written as a stopped pass writes its lines: the targets are
+// those of a whole pass over them. The statistics append no report.
+[[noreturn]] void FinishBeforeDamage(PassBody& body, const PassStart& start, PassOutcome& outcome,
+                                     const std::exception_ptr& damage, bool statistics) {
+  outcome.stopped = true;
+  body.Finish(start, outcome);
+  if (statistics) std::rethrow_exception(damage);
+  try {
+    std::rethrow_exception(damage);
+  } catch (const CompressedDataError& error) {
+    std::string text = error.what();
+    if (text.ends_with('.')) text.pop_back();
+    text +=
+        ", " + std::to_string(outcome.lines) +
+        (outcome.lines == 1 ? " line before it was written." : " lines before it were written.");
+    if (!outcome.failures.empty()) text += "\r\n" + outcome.failures.Describe();
+    throw CompressedDataError(text);
+  }
+}
+
 }  // namespace
 
 std::string CompletionText(int64_t lines) {
@@ -197,19 +218,27 @@ PassOutcome RunPass(PassHost& host, ProgramState& state, const Command& command,
   body.Start(host, start, live);
   StrToInt(host.BufferSizeText());  // the value itself is read live; a bad text stops the pass
 
+  std::exception_ptr damage;
   {
     SourceReader reader(path);
     live = LiveSettings::Read(host);
     const LinesRead read = ReadAllLines(host, reader, body.Sink(reader), live, start.runStart);
     outcome.lines = read.lines;
     outcome.stopped = read.stopped;
+    damage = read.damage;
     reader.Close();
     // The lines read before the source was cut short are handled as usual;
     // the pass says that there should have been more. A stopped pass did not
     // read to the end, so it cannot tell.
-    if (!read.stopped) outcome.failures.sourceShrink = reader.Shrink();
+    if (!read.stopped && !damage) {
+      outcome.failures.sourceShrink = reader.Shrink();
+      if (const int64_t ignored = reader.IgnoredBytes(); ignored > 0) {
+        outcome.failures.ignoredSourceBytes = IgnoredSourceBytes{path, ignored};
+      }
+    }
   }
   host.ShowCounter(outcome.lines, true);
+  if (damage) FinishBeforeDamage(body, start, outcome, damage, statistics);
   // A stopped pass ends like one over the lines it read: the split writes what
   // its buffers hold; the statistics, which count only whole sources, append
   // no report.

@@ -44,7 +44,12 @@ LinesRead ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSe
   // multiple of v, so only the feedback points need the full test.
   int64_t nextFeedback = live.feedbackInterval;
 
-  while (NextLines(reader, lines)) {
+  for (;;) {
+    try {
+      if (!NextLines(reader, lines)) break;
+    } catch (const CompressedDataError&) {
+      return {counter, false, std::current_exception()};
+    }
     std::span<const std::string_view> rest(lines);
     while (!rest.empty()) {
       sink.Prepare(rest, live);
@@ -71,7 +76,7 @@ LinesRead ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSe
         host.ShowProgress(progress);
         // A stop leaves the lines after this one unread by the sink, though
         // the reader may hold them already.
-        if (host.StopPassRequested()) return {counter, true};
+        if (host.StopPassRequested()) return {counter, true, nullptr};
         const int64_t v = live.feedbackInterval;
         if (counter % (50 * v) == 0) {
           host.ShowSpeed(counter / (WholeSecondsSince(runStart) + 1));
@@ -81,7 +86,7 @@ LinesRead ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSe
       rest = rest.subspan(taken);
     }
   }
-  return {counter, false};
+  return {counter, false, nullptr};
 }
 
 }  // namespace

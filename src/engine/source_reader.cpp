@@ -170,6 +170,7 @@ void SourceReader::CutLines(std::vector<std::string_view>& lines) {
       if (*q == kEndOfInput) {
         if (q > p) lines.emplace_back(p, q - p);
         stopped_ = true;
+        endedByByte26_ = true;
         begin_ = end_;
         return;
       }
@@ -244,14 +245,24 @@ void SourceReader::ReadAhead() {
   }
 }
 
+bool SourceReader::EndAtByte26() {
+  // Once, after the lines before byte 26 were handed out: damage found here
+  // comes after them, as any other.
+  if (!restChecked_) {
+    restChecked_ = true;
+    source_->CheckRestOfMember();
+  }
+  return false;
+}
+
 bool SourceReader::NextChunk(std::vector<std::string_view>& lines) {
   lines.clear();
   swappedThisChunk_ = false;
   for (;;) {
-    if (stopped_) return false;
+    if (stopped_) return EndAtByte26();
     CutLines(lines);
     if (!lines.empty()) return true;
-    if (stopped_) return false;
+    if (stopped_) return EndAtByte26();
     if (eof_) {
       if (begin_ == end_) return false;
       lines.emplace_back(buffer_.get() + begin_, end_ - begin_);

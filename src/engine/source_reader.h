@@ -46,6 +46,10 @@ class SourceReader {
   // how many were expected and how many were read. Input that byte 26 ended
   // was not read to its end and is never reported.
   std::optional<SourceShrink> Shrink() const;
+  // Once Next has returned false: the bytes after the end of compressed data
+  // that were not read as text (0 when there were none, or for plain text).
+  // Input that byte 26 ended has no end to speak of.
+  int64_t IgnoredBytes() const { return endedByByte26_ ? 0 : source_->IgnoredBytes(); }
 
   int fd() const { return fd_; }
 
@@ -61,6 +65,9 @@ class SourceReader {
 
  private:
   bool NextChunk(std::vector<std::string_view>& lines);
+  // The end of the text that byte 26 makes: compressed data are checked to
+  // the end of their member first. Returns false.
+  bool EndAtByte26();
   bool Refill();
   void CutLines(std::vector<std::string_view>& lines);
   void ReadAhead();
@@ -82,6 +89,8 @@ class SourceReader {
   size_t end_ = 0;    // end of the bytes read so far
   bool eof_ = false;
   bool stopped_ = false;  // byte 26 seen: nothing more is read
+  bool endedByByte26_ = false;
+  bool restChecked_ = false;
 
   // Hand-over between the reading thread and the caller.
   std::mutex mutex_;

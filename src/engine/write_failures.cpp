@@ -30,6 +30,13 @@ std::string WriteFailures::Describe() const {
             "\" became shorter during the pass: " + std::to_string(sourceShrink->expectedBytes) +
             " bytes were expected, " + std::to_string(sourceShrink->readBytes) + " were read.";
   }
+  if (ignoredSourceBytes) {
+    newLine();
+    text += "The text of the source file \"" + ignoredSourceBytes->path +
+            "\" was read to its end; ignored " + std::to_string(ignoredSourceBytes->bytes) +
+            (ignoredSourceBytes->bytes == 1 ? " byte" : " bytes") +
+            " after the end of the compressed data.";
+  }
   if (!targets.empty()) {
     newLine();
     const int64_t lost = LostLines();

@@ -15,6 +15,13 @@ struct SourceShrink {
   int64_t readBytes = 0;      // what the pass read before its end
 };
 
+// Bytes after the end of a compressed source's data that were not read as
+// text (bytes other than the zeros that zcat ignores too).
+struct IgnoredSourceBytes {
+  std::string path;
+  int64_t bytes = 0;
+};
+
 // What a pass could not do and still ran to its end: lines it could not write,
 // a report it could not append, a source that was cut short under it. They are
 // reported with its completion so that such a pass never passes as success.
@@ -31,8 +38,11 @@ struct WriteFailures {
   std::string reportReason;
   bool reportFailed = false;
   std::optional<SourceShrink> sourceShrink;
+  std::optional<IgnoredSourceBytes> ignoredSourceBytes;
 
-  bool empty() const { return targets.empty() && !reportFailed && !sourceShrink; }
+  bool empty() const {
+    return targets.empty() && !reportFailed && !sourceShrink && !ignoredSourceBytes;
+  }
   int64_t LostLines() const;
   void AddLostLines(int index, const std::string& path, int64_t lines, const std::string& reason);
   // Several lines, CR LF between them, saying what was lost and where.

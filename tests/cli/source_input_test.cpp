@@ -71,6 +71,7 @@ TEST(SourceInputTest, EveryFormatAndEveryWayInGivesTheTargetsOfThePlainText) {
       {"bzip2", CompressParts(Format::Bzip2, kParts)},
       {"xz", CompressParts(Format::Xz, kParts)},
       {"zstd", CompressParts(Format::Zstd, kParts)},
+      {"lz4", CompressParts(Format::Lz4, kParts)},
   };
   for (const Encoding& encoding : encodings) {
     const std::string source = dir.File(std::string(encoding.name) + ".data");
@@ -136,25 +137,163 @@ TEST(SourceInputTest, StandardInputThatIsATargetFileIsRefused) {
   EXPECT_EQ(ReadFile(source), text);
 }
 
-TEST(SourceInputTest, DamagedDataFailTheRunAndKeepWhatWasWritten) {
-  TempDir dir;
+std::string ManyUrls(int count) {
   std::string text;
-  for (int i = 0; i < 20000; ++i) text += "http://host" + std::to_string(i) + ".com/\n";
-  const std::string gzip = Compress(Format::Gzip, text);
-  const std::string source = dir.File("cut.gz");
-  WriteFile(source, gzip.substr(0, gzip.size() / 2));
-  const ProcessResult result =
-      Shell(Quoted(QUILLON_CLI_PATH) + " many --buffer 100 " + Quoted(source));
-  EXPECT_EQ(result.status, 1);
-  const std::string start = "The source file \"" + source + "\" is not valid gzip data after ";
-  EXPECT_TRUE(result.err.starts_with(start)) << result.err;
-  // What the buffers wrote stays: the first lines of the text, each whole.
-  std::string asWritten;
-  for (const char c : text) asWritten += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  const std::string written = ReadFile(DefaultTargetName(source, 1));
-  ASSERT_FALSE(written.empty());
-  EXPECT_TRUE(asWritten.starts_with(written));
-  EXPECT_TRUE(written.ends_with(".com/\r\n"));
+  for (int i = 0; i < count; ++i) {
+    text += "http://host" + std::to_string(i) + (i % 3 == 0 ? ".net/" : ".com/") + "\n";
+  }
+  return text;
+}
+
+// The first `count` lines of `text`, each with its LF.
+std::string FirstLines(const std::string& text, size_t count) {
+  size_t end = 0;
+  for (size_t i = 0; i < count; ++i) end = text.find('\n', end) + 1;
+  return text.substr(0, end);
+}
+
+// Damaged data end the run with their message, once the buffers are written:
+// the targets are those of a whole run over the lines before the damage.
+TEST(SourceInputTest, DamagedDataEndTheRunWithTheTargetsOfTheLinesBeforeThem) {
+  TempDir dir;
+  const std::string text = ManyUrls(20000);
+  const std::string cli = Quoted(QUILLON_CLI_PATH);
+  for (const Format format : testing::AllFormats()) {
+    const std::string name = testing::FormatName(format);
+    const std::string data = Compress(format, text);
+    const std::string source = dir.File("cut." + name);
+    WriteFile(source, data.substr(0, data.size() / 2));
+    const std::string prefix = dir.File("cut-" + name);
+    const ProcessResult result =
+        Shell(cli + " many --buffer 100 --prefix " + Quoted(prefix) + " " + Quoted(source));
+    EXPECT_EQ(result.status, 1) << name;
+    const std::string start =
+        "The source file \"" + source + "\" is not valid " + name + " data after ";
+    EXPECT_TRUE(result.err.starts_with(start)) << result.err;
+    const std::string end = " lines before it were written.\n";
+    ASSERT_TRUE(result.err.ends_with(end)) << result.err;
+    const std::string head = result.err.substr(0, result.err.size() - end.size());
+    const size_t lines = std::stoul(head.substr(head.rfind(", ") + 2));
+    EXPECT_GT(lines, 1000U) << name;
+    EXPECT_LT(lines, 20000U) << name;
+
+    const std::string plain = dir.File("plain-" + name + ".txt");
+    WriteFile(plain, FirstLines(text, lines));
+    const std::string expected = dir.File("whole-" + name);
+    ASSERT_EQ(
+        Shell(cli + " many --buffer 100 --prefix " + Quoted(expected) + " " + Quoted(plain)).status,
+        0);
+    EXPECT_EQ(Targets(prefix), Targets(expected)) << name;
+  }
+}
+
+// Bytes after the end of the compressed data: all the text is read and
+// written, then they are named and the run exits 3; zero bytes after gzip
+// members are ignored as zcat ignores them.
+TEST(SourceInputTest, BytesAfterTheCompressedDataAreReportedAfterAllTheText) {
+  TempDir dir;
+  const std::string text = ManyUrls(3000);
+  const std::string plain = dir.File("plain.txt");
+  WriteFile(plain, text);
+  const std::string cli = Quoted(QUILLON_CLI_PATH);
+  ASSERT_EQ(Shell(cli + " many --prefix " + Quoted(dir.File("plain")) + " " + Quoted(plain)).status,
+            0);
+  const std::vector<std::string> expected = Targets(dir.File("plain"));
+  struct Case {
+    Format format;
+    std::string after;
+    int status;
+    std::string err;
+  };
+  const std::string source = dir.File("source.data");
+  const std::vector<Case> cases = {
+      {Format::Gzip, std::string(4096, '\0'), 0, ""},
+      {Format::Gzip, "junk\n", 3,
+       "The text of the source file \"" + source +
+           "\" was read to its end; ignored 5 bytes after the end of the compressed data.\n"},
+      {Format::Bzip2, std::string(1, '\0'), 3,
+       "The text of the source file \"" + source +
+           "\" was read to its end; ignored 1 byte after the end of the compressed data.\n"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(source, Compress(c.format, text) + c.after);
+    const std::string prefix = dir.File("out-" + std::to_string(&c - cases.data()));
+    const ProcessResult result =
+        Shell(cli + " many --prefix " + Quoted(prefix) + " " + Quoted(source));
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_EQ(result.out, "Job is done :)\n3000 records processed\n");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(Targets(prefix), expected) << testing::FormatName(c.format);
+  }
+}
+
+// Files as the Debian tools write them: pzstd starts with a skippable frame,
+// zstd --long=31 from a pipe asks for a window of 2 GiB, and xz may ask for a
+// dictionary of 1.5 GiB.
+TEST(SourceInputTest, FilesOfTheCompressionToolsGiveTheTargetsOfThePlainText) {
+  TempDir dir;
+  const std::string plain = dir.File("plain.txt");
+  WriteFile(plain, ManyUrls(20000));
+  const std::string cli = Quoted(QUILLON_CLI_PATH);
+  ASSERT_EQ(Shell(cli + " many --prefix " + Quoted(dir.File("plain")) + " " + Quoted(plain)).status,
+            0);
+  const std::vector<std::string> expected = Targets(dir.File("plain"));
+  const std::vector<std::string> tools = {
+      "pzstd -q -p 2 -c", "zstd -q --long=31 -c",
+      "lz4 -q -c",        "xz -c --lzma2=dict=1536MiB",
+      "gzip -c",          "bzip2 -c",
+  };
+  const std::string source = dir.File("source.data");
+  for (const std::string& tool : tools) {
+    ASSERT_EQ(Shell("cat " + Quoted(plain) + " | " + tool + " > " + Quoted(source)).status, 0)
+        << tool;
+    const std::string prefix = dir.File("out");
+    Shell("rm -f " + Quoted(prefix) + ".*");
+    const ProcessResult result =
+        Shell(cli + " many --prefix " + Quoted(prefix) + " " + Quoted(source));
+    EXPECT_EQ(result.status, 0) << tool << ": " << result.err;
+    EXPECT_EQ(Targets(prefix), expected) << tool;
+  }
+  // The legacy format of lz4 is named rather than read as text.
+  ASSERT_EQ(Shell("lz4 -l -q -c " + Quoted(plain) + " > " + Quoted(source)).status, 0);
+  const ProcessResult legacy =
+      Shell(cli + " many --prefix " + Quoted(dir.File("legacy")) + " " + Quoted(source));
+  EXPECT_EQ(legacy.status, 1);
+  EXPECT_EQ(legacy.err, "The source file \"" + source +
+                            "\" holds lz4 data in the legacy format of `lz4 -l`, which this "
+                            "program does not read, 0 lines before it were written.\n");
+}
+
+// Valid data that need more memory than the process may have are never
+// called damaged: the message names what they need. Address-space limits do
+// not go with the sanitizers' shadow memory.
+TEST(SourceInputTest, DataThatNeedMoreMemoryNameWhatTheyNeed) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "address-space limit under a sanitizer";
+#endif
+  TempDir dir;
+  const std::string plain = dir.File("plain.txt");
+  WriteFile(plain, ManyUrls(1000));
+  const std::string source = dir.File("source.data");
+  struct Case {
+    std::string tool;
+    std::string need;
+  };
+  const std::vector<Case> cases = {
+      {"zstd -q --long=31 -c",
+       "needs a zstd window of 2,048 MiB to be decompressed, more memory than is available"},
+      {"xz -c --lzma2=dict=1536MiB",
+       "needs 1,537 MiB of memory for the dictionary of its xz data, more than is available"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Shell("cat " + Quoted(plain) + " | " + c.tool + " > " + Quoted(source)).status, 0);
+    const ProcessResult result =
+        Shell("ulimit -v 1000000 && " + Quoted(QUILLON_CLI_PATH) + " many --prefix " +
+              Quoted(dir.File("out")) + " " + Quoted(source));
+    EXPECT_EQ(result.status, 1) << c.tool;
+    EXPECT_EQ(result.err, "The source file \"" + source + "\" " + c.need +
+                              ", 0 lines before it were written.\n");
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ using testing::CompressParts;
 using testing::Format;
 using testing::FormatName;
 using testing::ReferenceLines;
+using testing::SkippableFrame;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -28,6 +29,7 @@ struct Read {
   std::optional<std::string> error;  // the message that ended the reading
   int64_t sizeAtOpen = 0;
   int64_t largestOffset = 0;  // the progress offset, at its highest
+  int64_t ignoredBytes = 0;   // after the end of the compressed data
 };
 
 Read ReadAll(const std::string& path, size_t blockSize) {
@@ -42,6 +44,7 @@ Read ReadAll(const std::string& path, size_t blockSize) {
         read.largestOffset = std::max(read.largestOffset, reader.OffsetAfter(lines.back()));
       }
     }
+    read.ignoredBytes = reader.IgnoredBytes();
   } catch (const CommandError& error) {
     read.error = error.what();
   }
@@ -171,11 +174,11 @@ TEST(CompressedSourceTest, DamagedDataEndTheReadingWithAMessageAndNoInventedLine
       EXPECT_EQ(read.error->substr(0, start.size()), start) << where << ": " << *read.error;
       // What was handed out are whole lines of the text, in order; the
       // unfinished line at the damage is not among them. Deflate data have no
-      // check before the member's CRC at its end, so overwritten gzip data may
-      // decode to other text first: there only the lines well before the
-      // damage are known.
-      const bool checkedOnlyAtTheEnd =
-          format == Format::Gzip && std::string(damage.name) == "bytes overwritten";
+      // check before the member's CRC at its end, nor lz4 blocks (by default)
+      // before the frame's, so overwritten gzip and lz4 data may decode to
+      // other text first: there only the lines well before the damage are known.
+      const bool checkedOnlyAtTheEnd = (format == Format::Gzip || format == Format::Lz4) &&
+                                       std::string(damage.name) == "bytes overwritten";
       const size_t known = checkedOnlyAtTheEnd ? whole.size() / 3 : whole.size() * 2;
       size_t handed = 0;
       for (size_t i = 0; i < read.lines.size(); ++i) {
@@ -199,6 +202,171 @@ TEST(CompressedSourceTest, DamagedDataEndTheReadingWithAMessageAndNoInventedLine
       }
     }
   }
+}
+
+// Skippable frames hold no text and may stand anywhere in zstd and lz4 data;
+// pzstd writes one first.
+TEST(CompressedSourceTest, SkippableFramesAnywhereInZstdAndLz4Data) {
+  const std::string first = ManyLines(3000);
+  const std::string second = "last\r\nline";
+  const std::vector<std::string> expected = ReferenceLines(first + second);
+  struct Layout {
+    const char* name;
+    std::string (*make)(const std::string& a, const std::string& b);
+  };
+  static Format format;  // the format of the row being read
+  const std::vector<Layout> layouts = {
+      {"first",
+       [](const std::string& a, const std::string& b) {
+         return SkippableFrame(4) + Compress(format, a) + Compress(format, b);
+       }},
+      {"several first, one large",
+       [](const std::string& a, const std::string& b) {
+         return SkippableFrame(0, 15) + SkippableFrame(300000, 3) + Compress(format, a + b);
+       }},
+      {"between and last",
+       [](const std::string& a, const std::string& b) {
+         return Compress(format, a) + SkippableFrame(17, 1) + Compress(format, b) +
+                SkippableFrame(5, 2);
+       }},
+  };
+  TempDir dir;
+  const std::string path = dir.File("skippable.txt");
+  for (const Format f : {Format::Zstd, Format::Lz4}) {
+    format = f;
+    for (const Layout& layout : layouts) {
+      WriteFile(path, layout.make(first, second));
+      for (const size_t block : {size_t{7}, SourceReader::kDefaultBlockSize}) {
+        const Read read = ReadAll(path, block);
+        const std::string where = std::string(layout.name) + ", " + FormatName(f);
+        EXPECT_EQ(read.error, std::nullopt) << where;
+        EXPECT_EQ(read.lines, expected) << where << ", block " << block;
+        EXPECT_EQ(read.ignoredBytes, 0) << where;
+      }
+    }
+  }
+  // Skippable frames alone hold no text, as zstd -d finds.
+  WriteFile(path, SkippableFrame(12));
+  const Read empty = ReadAll(path, SourceReader::kDefaultBlockSize);
+  EXPECT_EQ(empty.error, std::nullopt);
+  EXPECT_TRUE(empty.lines.empty());
+}
+
+// Byte 26 ends the text, but the member that holds it is decoded to its end,
+// so that damage after it is found by the member's check as anywhere else.
+TEST(CompressedSourceTest, DamageAfterByte26InItsMemberIsReported) {
+  const std::string text = "first\nsecond\x1A" + ManyLines(40000);
+  TempDir dir;
+  const std::string path = dir.File("damaged.txt");
+  for (const Format format : AllFormats()) {
+    std::string data = Compress(format, text);
+    WriteFile(path, data);
+    const Read whole = ReadAll(path, SourceReader::kDefaultBlockSize);
+    EXPECT_EQ(whole.error, std::nullopt) << FormatName(format);
+    EXPECT_EQ(whole.lines, (std::vector<std::string>{"first", "second"})) << FormatName(format);
+    for (size_t i = data.size() / 2; i < data.size() / 2 + 200; ++i) data[i] ^= '\x55';
+    WriteFile(path, data);
+    const Read read = ReadAll(path, SourceReader::kDefaultBlockSize);
+    ASSERT_TRUE(read.error.has_value()) << FormatName(format);
+    const std::string start =
+        "The source file \"" + path + "\" is not valid " + FormatName(format) + " data after ";
+    EXPECT_TRUE(read.error->starts_with(start)) << *read.error;
+    EXPECT_EQ(read.lines, (std::vector<std::string>{"first", "second"})) << FormatName(format);
+  }
+}
+
+// What follows the last member: zero bytes after gzip members are ignored as
+// zcat ignores them, and xz stream padding (zeros in fours) is part of the
+// format; any other bytes are counted, once all the text is read.
+TEST(CompressedSourceTest, BytesAfterTheLastMemberAreCountedOnceTheTextIsRead) {
+  struct Case {
+    Format format;
+    std::string after;
+    int64_t ignored;
+  };
+  const std::string zeros(100000, '\0');
+  const std::vector<Case> cases = {
+      {Format::Gzip, zeros, 0},
+      {Format::Gzip, std::string(3, '\0') + "junk", 7},
+      {Format::Gzip, "\x1f", 1},
+      {Format::Xz, std::string(8, '\0'), 0},
+      {Format::Xz, std::string(3, '\0'), 3},
+      {Format::Xz, "x", 1},
+      {Format::Bzip2, std::string(4, '\0'), 4},
+      {Format::Bzip2, "BZ", 2},
+      {Format::Zstd, "trailing text\n", 14},
+      {Format::Lz4, zeros, 100000},
+  };
+  const std::string text = ManyLines(5000) + "no line end";
+  const std::vector<std::string> expected = ReferenceLines(text + text);
+  TempDir dir;
+  const std::string path = dir.File("tail.txt");
+  for (const Case& c : cases) {
+    WriteFile(path, CompressParts(c.format, {text, text}) + c.after);
+    for (const size_t block : {size_t{7}, SourceReader::kDefaultBlockSize}) {
+      const Read read = ReadAll(path, block);
+      const std::string where = std::string(FormatName(c.format)) + " + " +
+                                std::to_string(c.after.size()) + " bytes, block " +
+                                std::to_string(block);
+      EXPECT_EQ(read.error, std::nullopt) << where;
+      EXPECT_EQ(read.lines, expected) << where;
+      EXPECT_EQ(read.ignoredBytes, c.ignored) << where;
+    }
+  }
+  // Byte 26 ends the text before the end of the data: what follows them is
+  // never counted, however far the reading went.
+  WriteFile(path, Compress(Format::Gzip, "a\nb\x1A\n") + "junk");
+  const Read read = ReadAll(path, SourceReader::kDefaultBlockSize);
+  EXPECT_EQ(read.lines, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(read.ignoredBytes, 0);
+}
+
+// Headers of any length and with every optional field, as zlib writes them.
+TEST(CompressedSourceTest, GzipHeadersOfAnyLength) {
+  struct Header {
+    const char* what;
+    std::string name;
+    std::string comment;
+    std::optional<std::string> extra;
+    bool headerCrc;
+  };
+  const std::vector<Header> headers = {
+      {"a name of 200 KiB", std::string(200 << 10, 'n'), "", std::nullopt, false},
+      {"every field", "name.txt", std::string(140000, 'c'), std::string(65000, 'e'), true},
+      {"an empty extra field", "", "", std::string(), true},
+  };
+  TempDir dir;
+  const std::string path = dir.File("headers.txt");
+  for (const Header& header : headers) {
+    const std::string member = testing::GzipWithHeader("one\ntwo\n", header.name, header.comment,
+                                                       header.extra, header.headerCrc);
+    WriteFile(path, member + member);
+    for (const size_t block : {size_t{7}, SourceReader::kDefaultBlockSize}) {
+      const Read read = ReadAll(path, block);
+      EXPECT_EQ(read.error, std::nullopt) << header.what;
+      EXPECT_EQ(read.lines, (std::vector<std::string>{"one", "two", "one", "two"})) << header.what;
+    }
+  }
+}
+
+// A zstd frame that names the dictionary it was made with: the message says
+// so, with its id, and never calls the data damaged.
+TEST(CompressedSourceTest, ZstdFrameThatNeedsADictionaryNamesIt) {
+  std::string frame = Compress(Format::Zstd, "one\ntwo\n");
+  // The frame header descriptor (byte 4): a four-byte dictionary id follows
+  // the window descriptor, which a single-segment frame leaves out.
+  const auto descriptor = static_cast<unsigned char>(frame[4]);
+  const size_t at = (descriptor & 0x20) != 0 ? 5 : 6;
+  frame[4] = static_cast<char>(descriptor | 3);
+  frame.insert(at, std::string("\x39\x30\x00\x00", 4));  // 12345
+  TempDir dir;
+  const std::string path = dir.File("dictionary.zst");
+  WriteFile(path, Compress(Format::Zstd, "first\n") + frame);
+  const Read read = ReadAll(path, SourceReader::kDefaultBlockSize);
+  EXPECT_EQ(read.lines, std::vector<std::string>{"first"});
+  EXPECT_EQ(read.error, "The source file \"" + path +
+                            "\" needs the zstd dictionary with id 12345 to be decompressed; "
+                            "reading with a dictionary is not supported.");
 }
 
 }  // namespace

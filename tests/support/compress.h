@@ -3,10 +3,12 @@
 // Compressed fixtures, made with the same libraries the reader uses.
 
 #include <bzlib.h>
+#include <lz4frame.h>
 #include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,7 +16,7 @@
 
 namespace quillon::testing {
 
-enum class Format { Gzip, Bzip2, Xz, Zstd };
+enum class Format { Gzip, Bzip2, Xz, Zstd, Lz4 };
 
 inline const char* FormatName(Format format) {
   switch (format) {
@@ -26,16 +28,19 @@ inline const char* FormatName(Format format) {
       return "xz";
     case Format::Zstd:
       return "zstd";
+    case Format::Lz4:
+      return "lz4";
   }
   return "";
 }
 
 inline const std::vector<Format>& AllFormats() {
-  static const std::vector<Format> formats{Format::Gzip, Format::Bzip2, Format::Xz, Format::Zstd};
+  static const std::vector<Format> formats{Format::Gzip, Format::Bzip2, Format::Xz, Format::Zstd,
+                                           Format::Lz4};
   return formats;
 }
 
-// One gzip member, bzip2 stream, xz stream or zstd frame holding `text`.
+// One gzip member, bzip2 stream, xz stream, zstd or lz4 frame holding `text`.
 inline std::string Compress(Format format, std::string_view text) {
   std::string out;
   switch (format) {
@@ -81,23 +86,47 @@ inline std::string Compress(Format format, std::string_view text) {
       out.resize(size);
       return out;
     }
+    case Format::Lz4: {
+      // With the checksum of the content, as the lz4 tool writes frames.
+      LZ4F_preferences_t preferences{};
+      preferences.frameInfo.contentChecksumFlag = LZ4F_contentChecksumEnabled;
+      out.resize(LZ4F_compressFrameBound(text.size(), &preferences));
+      const size_t size =
+          LZ4F_compressFrame(out.data(), out.size(), text.data(), text.size(), &preferences);
+      if (LZ4F_isError(size) != 0) throw std::runtime_error("lz4 failed");
+      out.resize(size);
+      return out;
+    }
   }
   throw std::runtime_error("compression failed");
 }
 
-// One gzip member whose header names a file, as the gzip tool writes it, with
+// One gzip member with the optional header fields given (an empty name or
+// comment is left out, an extra field is there when given, even empty), with
 // `level` 0 for stored blocks, whose size follows the text's byte for byte.
-inline std::string GzipWithName(std::string_view text, const char* name, int level = 6) {
+inline std::string GzipWithHeader(std::string_view text, const std::string& name,
+                                  const std::string& comment,
+                                  const std::optional<std::string>& extra, bool headerCrc,
+                                  int level = 6) {
   z_stream stream{};
   if (deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw std::runtime_error("deflate failed");
   }
   gz_header header{};
-  header.name = reinterpret_cast<Bytef*>(const_cast<char*>(name));
+  if (!name.empty()) header.name = reinterpret_cast<Bytef*>(const_cast<char*>(name.c_str()));
+  if (!comment.empty()) {
+    header.comment = reinterpret_cast<Bytef*>(const_cast<char*>(comment.c_str()));
+  }
+  if (extra) {
+    header.extra = reinterpret_cast<Bytef*>(const_cast<char*>(extra->data()));
+    header.extra_len = static_cast<uInt>(extra->size());
+  }
+  header.hcrc = headerCrc ? 1 : 0;
   header.os = 3;
   header.time = 0x6b227279;  // a modification time, as the gzip tool writes it
   deflateSetHeader(&stream, &header);
-  std::string out(deflateBound(&stream, text.size()) + 64 + std::string_view(name).size(), '\0');
+  const size_t fields = name.size() + comment.size() + (extra ? extra->size() : 0);
+  std::string out(deflateBound(&stream, text.size()) + 64 + fields, '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
   stream.avail_in = static_cast<uInt>(text.size());
   stream.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -107,6 +136,24 @@ inline std::string GzipWithName(std::string_view text, const char* name, int lev
   deflateEnd(&stream);
   if (result != Z_STREAM_END) throw std::runtime_error("deflate failed");
   return out;
+}
+
+// One gzip member whose header names a file, as the gzip tool writes it.
+inline std::string GzipWithName(std::string_view text, const char* name, int level = 6) {
+  return GzipWithHeader(text, name, "", std::nullopt, false, level);
+}
+
+// A skippable frame of zstd and lz4 data (magic 0x184D2A50 + `variant`)
+// holding `size` bytes that are not text.
+inline std::string SkippableFrame(size_t size, unsigned variant = 0) {
+  std::string frame;
+  const auto add32 = [&frame](uint32_t value) {
+    for (int i = 0; i < 4; ++i) frame += static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  add32(0x184D2A50u + variant);
+  add32(static_cast<uint32_t>(size));
+  for (size_t i = 0; i < size; ++i) frame += static_cast<char>('\x80' + i % 97);
+  return frame;
 }
 
 // Each part compressed on its own and the results joined, as `cat a.gz b.gz`.
