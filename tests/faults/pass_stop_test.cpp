@@ -51,7 +51,9 @@ class PassStopTest : public ::testing::TestWithParam<const Command*> {
     host.bufferSize = 500;
     host.feedbackInterval = 100;
     if (stopAt) {
-      host.stopPassWhen = [at = *stopAt](const FakeHost& h) { return h.counters.back() >= at; };
+      host.stopPassWhen = [at = *stopAt](const FakeHost& h) {
+        return !h.counters.empty() && h.counters.back() >= at;
+      };
     }
     ProgramState state;
     return RunCommand(host, state, *GetParam(), {.hashHalfLength = 4});
