@@ -40,6 +40,7 @@ void CliHost::ShowSourceProblem(const std::string& text) {
 }
 
 void CliHost::ShowCompletion(const std::string& text, const WriteFailures& failures) {
+  YieldToStopAtOnce();
   out_ << ToUnixLines(text) << '\n';
   out_.flush();
   if (!failures.empty()) {
@@ -75,6 +76,7 @@ bool CliHost::StopPassRequested() {
 }
 
 void CliHost::ShowStopped(int64_t lines, const WriteFailures& failures) {
+  YieldToStopAtOnce();
   err_ << "Stopped: " << lines << " records processed\n";
   if (!failures.empty()) err_ << ToUnixLines(failures.Describe()) << '\n';
   err_.flush();

@@ -3,6 +3,7 @@
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
 #include "cli/input_files.h"
+#include "cli/stop_signals.h"
 #include "engine/pass_defaults.h"
 #include "lineops/errors.h"
 #include "lineops/line_hash.h"
@@ -31,7 +32,7 @@ std::vector<std::string> GeneratedNames(const std::string& source) {
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-           bool stderrIsTerminal) {
+           bool stderrIsTerminal, bool standardInputClosed) {
   Options options;
   try {
     options = ParseOptions(argc, argv);
@@ -46,6 +47,11 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   if (options.version) {
     out << VersionText();
     return 0;
+  }
+
+  if (options.source == kStandardInputArgument && standardInputClosed) {
+    err << "Cannot read standard input: it is closed.\n";
+    return 1;
   }
 
   try {
@@ -64,6 +70,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                  options.progress && stderrIsTerminal);
     RunCommand(host, state, *options.command, parameters);
     return host.exitCode();
+  } catch (const InputStopped&) {
+    err << "Stopped: 0 records processed\n";
+    return 128 + StopSignal();
   } catch (const std::exception& error) {
     err << error.what() << '\n';
   }
