@@ -25,8 +25,15 @@ CliHost::CliHost(const Options& options, std::string maskText, std::vector<std::
       out_(out),
       err_(err),
       showProgress_(showProgress),
-      log_(AppLog::DefaultPath()) {
+      log_(AppLog::Default()) {
   if (auto size = ParseInt32(options.bufferText)) bufferSize_ = *size;
+}
+
+void CliHost::LogMessage(const std::string& text) {
+  const AppendResult result = log_.LogMessage(options_.log, text);
+  if (result.ok || logFailureTold_) return;
+  err_ << "Cannot write the application log \"" << log_.path() << "\": " << result.error << '\n';
+  logFailureTold_ = true;
 }
 
 std::optional<std::string> CliHost::TargetName(int k) {
