@@ -5,11 +5,15 @@
 #include "cli/input_files.h"
 #include "cli/stop_signals.h"
 #include "engine/pass_defaults.h"
+#include "engine/source_reader.h"
 #include "lineops/errors.h"
 #include "lineops/line_hash.h"
 #include "report/run_command.h"
 
 namespace quillon::cli {
+
+// `-` is read where standard input stands, not opened by this path.
+static_assert(std::string_view(kStandardInputPath) == kStandardInputSource);
 
 namespace {
 

@@ -1,6 +1,7 @@
 // quillon-cli stopped by a real signal in the middle of a pass.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -289,6 +291,75 @@ TEST_F(CliStopTest, StopWhileAMaskFileWaitsForItsWriter) {
   EXPECT_EQ(result.status, 130) << result.Describe();
   EXPECT_EQ(result.err, "Stopped: 0 records processed\n");
   EXPECT_FALSE(Exists(source + ".0.txt"));
+}
+
+// Whether the process has ended (and waits to be collected).
+bool Ended(pid_t child) {
+  std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const size_t state = text.rfind(')');
+  return state == std::string::npos || text.substr(state + 2, 1) == "Z";
+}
+
+// A stop that must wait for a slow target says what it is writing; the target
+// then gets whole blocks, the lines up to the stop.
+TEST_F(CliStopTest, SlowStopSaysWhatItWrites) {
+  TempDir dir;
+  const std::string fifo = dir.File("slow.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Open before the tool runs, so that its writes find a reader; read only
+  // once the tool has said that it waits.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const std::string names = dir.File("names.txt");
+  testing::WriteFile(names, dir.File("0.txt") + "\n" + fifo + "\n");
+  const std::string errors = dir.File("errors.txt");
+  std::string received;
+  const auto stopAndThenRead = [&](pid_t child) {
+    // Once the FIFO is full (to within a page) the writer waits for this
+    // reader, and the pass for the writer, well before the source's end.
+    const int full = ::fcntl(reader, F_GETPIPE_SZ) - 4096;
+    for (int i = 0; i < 6000 && BytesInPipe(reader) < full; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(child, SIGINT);
+    for (int i = 0; i < 6000 && !Ended(child); ++i) {
+      if (testing::ReadFile(errors).starts_with("Stopping: writing ")) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    struct pollfd data = {reader, POLLIN, 0};
+    char chunk[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(reader, chunk, sizeof chunk);
+      if (got > 0) {
+        received.append(chunk, static_cast<size_t>(got));
+      } else if (Ended(child)) {
+        break;
+      } else {
+        ::poll(&data, 1, 10);
+      }
+    }
+  };
+  const std::string source = dir_->File("source.txt");
+  const ProcessResult result =
+      ShellTool("'" + std::string(QUILLON_CLI_PATH) + "' blackwhite --buffer 1000 --names '" +
+                    names + "' '" + source + "' 2> '" + errors + "'",
+                stopAndThenRead);
+  ::close(reader);
+
+  ASSERT_TRUE(result.exited) << result.Describe();
+  EXPECT_EQ(result.status, 130) << result.Describe();
+  const std::string err = testing::ReadFile(errors);
+  const std::regex expected(
+      "Stopping: writing \\d+ MB \\.\\.\\.\nStopped: (\\d+) records processed\n");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(err, match, expected)) << err;
+  // Every line of the source goes to target 1 (the default masks).
+  const int64_t n = std::stoll(match[1]);
+  EXPECT_LT(n, kSourceLines);
+  std::string lines;
+  for (int64_t i = 0; i < n; ++i) lines += SourceLine(i) + "\r\n";
+  EXPECT_TRUE(received == lines) << received.size() << " bytes of " << lines.size();
 }
 
 }  // namespace
