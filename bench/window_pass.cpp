@@ -26,6 +26,11 @@ class AnsweringDialogs final : public quillon::Dialogs {
   void ShowError(const QString& text) override {
     std::cerr << "error: " << text.toStdString() << "\n";
   }
+  // Every question gets its default answer, as Enter would give it.
+  int Ask(const quillon::Question& question) override {
+    std::cerr << "asked: " << question.text.toStdString() << "\n";
+    return question.defaultButton;
+  }
   std::optional<QString> InputQuery(const QString&, const QString&, const QString&) override {
     return std::nullopt;
   }

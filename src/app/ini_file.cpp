@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -269,14 +270,30 @@ std::string IniFile::Text() const {
   return std::move(sink.text());
 }
 
+namespace {
+
+// Creates a file beside `target` under a name that no other save uses, so
+// that two programs (or threads) saving at once each fill a file of their own
+// and the target is only ever replaced by a whole one.
+int CreateUniqueBeside(const std::string& target, std::string& name) {
+  static std::atomic<uint32_t> counter = 0;
+  for (;;) {
+    name = target + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;  // a leftover of an earlier run: the next name
+  }
+}
+
+}  // namespace
+
 // The new content goes to a file beside the old one and then takes its place,
 // so a save that fails part-way leaves the previous file whole. The new file
 // takes over the old one's permissions.
 void IniFile::Save(const std::string& path) const {
   const fs::path target = FollowLinks(path);
   const std::string targetName = target.string();
-  const std::string fresh = targetName + ".new";
-  const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::string fresh;
+  const int fd = CreateUniqueBeside(targetName, fresh);
   if (fd < 0) ThrowFileError("create", fresh, errno);
   struct stat old {};
   if (::stat(targetName.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);

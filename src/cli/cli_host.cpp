@@ -25,8 +25,15 @@ CliHost::CliHost(const Options& options, std::string maskText, std::vector<std::
       out_(out),
       err_(err),
       showProgress_(showProgress),
-      log_(AppLog::DefaultPath()) {
+      log_(AppLog::Default()) {
   if (auto size = ParseInt32(options.bufferText)) bufferSize_ = *size;
+}
+
+void CliHost::LogMessage(const std::string& text) {
+  const AppendResult result = log_.LogMessage(options_.log, text);
+  if (result.ok || logFailureTold_) return;
+  err_ << "Cannot write the application log \"" << log_.path() << "\": " << result.error << '\n';
+  logFailureTold_ = true;
 }
 
 std::optional<std::string> CliHost::TargetName(int k) {
@@ -54,6 +61,7 @@ ExistingOutputsAnswer CliHost::AskExistingOutputs(const std::vector<std::string>
 }
 
 void CliHost::ShowCompletion(const std::string& text, const WriteFailures& failures) {
+  YieldToStopAtOnce();
   out_ << ToUnixLines(text) << '\n';
   out_.flush();
   if (!failures.empty()) {
@@ -89,6 +97,7 @@ bool CliHost::StopPassRequested() {
 }
 
 void CliHost::ShowStopped(int64_t lines, const WriteFailures& failures) {
+  YieldToStopAtOnce();
   err_ << "Stopped: " << lines << " records processed\n";
   if (!failures.empty()) err_ << ToUnixLines(failures.Describe()) << '\n';
   err_.flush();

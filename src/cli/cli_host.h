@@ -33,7 +33,8 @@ class CliHost final : public PassHost {
   bool UseSubstring() override { return !options_.wildcard; }
   bool UnicodeMode() override { return options_.unicode; }
   std::optional<std::string> TargetName(int k) override;
-  void LogMessage(const std::string& text) override { log_.LogMessage(options_.log, text); }
+  // A log that cannot be written is said once, on standard error.
+  void LogMessage(const std::string& text) override;
   void ShowSourceProblem(const std::string& text, const std::string& path,
                          const std::string& reason) override;
   // Nothing is asked: a warning line per folder, and the pass goes on.
@@ -61,6 +62,7 @@ class CliHost final : public PassHost {
   bool showProgress_;
   int32_t bufferSize_ = kDefaultBufferSize;
   AppLog log_;
+  bool logFailureTold_ = false;
   std::chrono::steady_clock::time_point lastProgress_{};
   size_t progressWidth_ = 0;  // of the progress line on the terminal, 0 when there is none
   int exitCode_ = 0;

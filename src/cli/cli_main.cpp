@@ -3,13 +3,18 @@
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
 #include "cli/input_files.h"
+#include "cli/stop_signals.h"
 #include "engine/pass_defaults.h"
+#include "engine/source_reader.h"
 #include "engine/target_checks.h"
 #include "lineops/errors.h"
 #include "lineops/line_hash.h"
 #include "report/run_command.h"
 
 namespace quillon::cli {
+
+// `-` is read where standard input stands, not opened by this path.
+static_assert(std::string_view(kStandardInputPath) == kStandardInputSource);
 
 namespace {
 
@@ -32,7 +37,7 @@ std::vector<std::string> GeneratedNames(const std::string& source) {
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-           bool stderrIsTerminal) {
+           bool stderrIsTerminal, bool standardInputClosed) {
   Options options;
   try {
     options = ParseOptions(argc, argv);
@@ -60,6 +65,11 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     }
   }
 
+  if (options.source == kStandardInputArgument && standardInputClosed) {
+    err << "Cannot read standard input: it is closed.\n";
+    return 1;
+  }
+
   try {
     const std::string maskText =
         options.masksFile ? ReadMaskFile(*options.masksFile, !options.unicode) : DefaultMaskText();
@@ -76,6 +86,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                  options.progress && stderrIsTerminal);
     RunCommand(host, state, *options.command, parameters);
     return host.exitCode();
+  } catch (const InputStopped&) {
+    err << "Stopped: 0 records processed\n";
+    return 128 + StopSignal();
   } catch (const std::exception& error) {
     err << ToUnixLines(error.what()) << '\n';
   }

@@ -52,7 +52,8 @@ std::string UsageText() {
       "\n"
       "Exit status: 0 done; 1 the pass failed; 2 bad usage; 3 done, but some lines\n"
       "or the report could not be written, or the source became shorter during the pass;\n"
-      "130 or 143: stopped by SIGINT or SIGTERM, with the lines read so far written.\n";
+      "130, 143 or 129: stopped by SIGINT, SIGTERM or SIGHUP, with the lines read so far\n"
+      "written; 4: stopped at once by a second signal, some lines read not written.\n";
   return text;
 }
 

@@ -1,13 +1,18 @@
 #include "cli/input_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <new>
 #include <string_view>
 #include <system_error>
 
+#include "cli/stop_signals.h"
+#include "engine/memory_room.h"
 #include "lineops/errors.h"
 #include "lineops/text_lines.h"
 #include "lineops/utf8_char.h"
@@ -22,30 +27,78 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
                      "\": " + std::generic_category().message(error));
 }
 
+[[noreturn]] void ThrowTooLarge(const char* what, const std::string& path, size_t size) {
+  throw CommandError(std::string("Not enough memory to read the ") + what + " file \"" + path +
+                     "\": it holds more than " + std::to_string(size >> 20) + " MiB.");
+}
+
+// Closes the file when the reading ends, however it ends.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Waits until `fd` has something to read (or its end); throws InputStopped
+// when a stop is asked for first.
+void AwaitInput(int fd) {
+  struct pollfd waits[2] = {{fd, POLLIN, 0}, {StopSignalDescriptor(), POLLIN, 0}};
+  const nfds_t count = waits[1].fd >= 0 ? 2 : 1;
+  for (;;) {
+    if (::poll(waits, count, -1) > 0) break;
+    if (errno != EINTR) return;  // the read will tell
+  }
+  if (count == 2 && waits[1].revents != 0) throw InputStopped();
+}
+
+// Room for `size` bytes in `content`, when the memory the system can give
+// holds them twice over (the text is copied once more into the mask list).
+void Reserve(std::string& content, size_t size, const char* what, const std::string& path) {
+  if (size <= content.capacity()) return;
+  const size_t wanted = std::max(size, 2 * content.capacity());
+  const std::optional<uint64_t> room = MemoryRoom();
+  if (room && *room / 2 < wanted) ThrowTooLarge(what, path, content.size());
+  try {
+    content.reserve(wanted);
+  } catch (const std::bad_alloc&) {
+    ThrowTooLarge(what, path, content.size());
+  }
+}
+
 // The whole file, or the reason why not. A folder fails at its first read
 // ("Is a directory"), and a read error part-way fails the whole file instead
-// of cutting it short.
+// of cutting it short. A FIFO is opened without waiting for its writer, and
+// every wait for input gives way to a stop.
 std::string ReadWholeFile(const std::string& path, const char* what) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const int fd = file.get();
   if (fd < 0) ThrowUnreadable(what, path, errno);
   std::string content;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    content.reserve(static_cast<size_t>(info.st_size));
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (regular && info.st_size > 0) {
+    Reserve(content, static_cast<size_t>(info.st_size), what, path);
   }
   char chunk[1 << 16];
   for (;;) {
+    if (!regular) AwaitInput(fd);
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got == 0) break;
     if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      ThrowUnreadable(what, path, error);
+      if (errno == EINTR || errno == EAGAIN) continue;
+      ThrowUnreadable(what, path, errno);
     }
+    Reserve(content, content.size() + static_cast<size_t>(got), what, path);
     content.append(chunk, static_cast<size_t>(got));
   }
-  ::close(fd);
   if (content.starts_with(kByteOrderMark)) content.erase(0, kByteOrderMark.size());
   return content;
 }

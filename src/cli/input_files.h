@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,15 @@ namespace quillon::cli {
 //   Cannot read the mask file "PATH": REASON      (REASON is the system's text)
 //   The mask file "PATH" is not valid UTF-8 at line N.
 //   The names file "PATH" has a NUL byte at line N.
-// A UTF-8 byte order mark at the start of either file is dropped.
+//   Not enough memory to read the mask file "PATH": it holds more than N MiB.
+// A UTF-8 byte order mark at the start of either file is dropped. A stop asked
+// for while a file keeps the tool waiting (a FIFO) throws InputStopped.
+
+// A stop signal came while a mask or names file was awaited.
+class InputStopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "stopped"; }
+};
 
 // The mask list as text, one mask per line. When the masks are to be converted
 // to the ANSI code page they must be UTF-8, or their bytes would turn into '?';

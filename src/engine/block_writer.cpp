@@ -1,5 +1,6 @@
 #include "engine/block_writer.h"
 
+#include <algorithm>
 #include <new>
 
 #include "lineops/errors.h"
@@ -30,6 +31,47 @@ void BlockWriter::FinishAll() {
   for (BlockWriter* writer : Registry()) writer->Wait();
 }
 
+int64_t BlockWriter::AbandonAll() {
+  std::lock_guard lock(RegistryMutex());
+  int64_t lines = 0;
+  for (BlockWriter* writer : Registry()) lines += writer->Abandon();
+  return lines;
+}
+
+uint64_t BlockWriter::BytesLeftToWriteAll() {
+  std::lock_guard lock(RegistryMutex());
+  uint64_t bytes = 0;
+  for (BlockWriter* writer : Registry()) bytes += writer->BytesLeftToWrite();
+  return bytes;
+}
+
+int64_t BlockWriter::Abandon() {
+  std::unique_lock lock(mutex_);
+  abandoned_ = true;
+  for (const Block& block : queue_) {
+    abandonedLines_ += block.lines;
+    queuedBytes_ -= block.bytes.size();
+  }
+  queue_.clear();
+  progress_.notify_all();
+  // The block being written is finished: a regular file takes it in one call,
+  // and a pipe cannot take back what it has passed on.
+  progress_.wait(lock, [this] { return !busy_; });
+  const int64_t lines = abandonedLines_;
+  lock.unlock();
+  return lines + (unsubmittedLines_ ? unsubmittedLines_() : 0);
+}
+
+uint64_t BlockWriter::BytesLeftToWrite() {
+  std::lock_guard lock(mutex_);
+  return abandoned_ ? 0 : queuedBytes_ + expectedBytes_;
+}
+
+void BlockWriter::ExpectBytes(uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  expectedBytes_ = bytes;
+}
+
 BlockWriter::~BlockWriter() {
   {
     std::lock_guard lock(RegistryMutex());
@@ -46,8 +88,15 @@ BlockWriter::~BlockWriter() {
 ByteBuffer BlockWriter::Submit(int k, std::optional<std::string> path, ByteBuffer&& bytes,
                                int64_t lines) {
   std::unique_lock lock(mutex_);
-  progress_.wait(lock, [this] { return queuedBytes_ < kMaxQueuedBytes || error_; });
+  progress_.wait(lock, [this] { return queuedBytes_ < kMaxQueuedBytes || error_ || abandoned_; });
   if (error_) std::rethrow_exception(error_);
+  expectedBytes_ -= std::min<uint64_t>(expectedBytes_, bytes.size());
+  if (abandoned_) {
+    // The process is ending at once: the block is counted, not written.
+    abandonedLines_ += lines;
+    bytes.Clear();
+    return std::move(bytes);
+  }
   queuedBytes_ += bytes.size();
   queue_.push_back(Block{k, std::move(path), std::move(bytes), lines});
   ByteBuffer spare;

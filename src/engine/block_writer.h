@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,6 +42,23 @@ class BlockWriter {
   // (the exit command during a pass), so that no block is left half written.
   static void FinishAll();
 
+  // For a process that is about to end at once without its buffers: every
+  // writer drops the blocks it has not begun, finishes the one it is writing
+  // and takes no more. Returns how many lines were not written, those of the
+  // dropped blocks and those still in the buffers (see CountUnsubmittedWith).
+  static int64_t AbandonAll();
+  // The bytes that every writer of the process still has to write: those
+  // queued and those announced with ExpectBytes and not yet handed over.
+  static uint64_t BytesLeftToWriteAll();
+
+  // How the buffers that feed this writer count the lines they hold; read by
+  // AbandonAll from another thread.
+  void CountUnsubmittedWith(std::function<int64_t()> count) {
+    unsubmittedLines_ = std::move(count);
+  }
+  // The buffers are about to hand over `bytes` in all (the final flush).
+  void ExpectBytes(uint64_t bytes);
+
  private:
   struct Block {
     int k;
@@ -50,6 +68,8 @@ class BlockWriter {
   };
   void Run();
   void WriteBlock(Block& block);
+  int64_t Abandon();
+  uint64_t BytesLeftToWrite();
 
   static constexpr size_t kMaxQueuedBytes = size_t{16} << 20;
 
@@ -66,6 +86,10 @@ class BlockWriter {
   std::exception_ptr error_;
   bool busy_ = false;
   bool stopping_ = false;
+  bool abandoned_ = false;      // AbandonAll: nothing more is written
+  int64_t abandonedLines_ = 0;  // lines of the blocks dropped since
+  uint64_t expectedBytes_ = 0;  // announced by ExpectBytes, not yet handed over
+  std::function<int64_t()> unsubmittedLines_;
   std::thread thread_;
 };
 

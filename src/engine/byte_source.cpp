@@ -1,5 +1,7 @@
 #include "engine/byte_source.h"
 
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +14,18 @@ namespace quillon {
 
 namespace {
 
-size_t ReadSome(int fd, char* out, size_t size, const std::string& path) {
+size_t ReadSome(int fd, char* out, size_t size, const std::string& path, int wakeFd) {
   for (;;) {
+    if (wakeFd >= 0) {
+      // Input that may never come is waited for beside the wake-up call.
+      struct pollfd waits[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+      if (::poll(waits, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        throw std::system_error(errno, std::generic_category(),
+                                "Cannot read file \"" + path + "\"");
+      }
+      if (waits[1].revents != 0) throw ReadWoken();
+    }
     const ssize_t got = ::read(fd, out, size);
     if (got >= 0) return static_cast<size_t>(got);
     if (errno != EINTR) {
@@ -86,11 +98,17 @@ constexpr size_t kSkippableLook = size_t{1} << 20;
 
 }  // namespace
 
+FileBytes::FileBytes(int fd, std::string path, int wakeFd)
+    : fd_(fd), path_(std::move(path)), wakeFd_(wakeFd) {
+  struct stat info {};
+  if (wakeFd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) wakeFd_ = -1;
+}
+
 std::string_view FileBytes::Peek(size_t size) {
   while (peeked_.size() < size) {
     const size_t had = peeked_.size();
     peeked_.resize(size);
-    const size_t got = ReadSome(fd_, peeked_.data() + had, size - had, path_);
+    const size_t got = ReadSome(fd_, peeked_.data() + had, size - had, path_, wakeFd_);
     peeked_.resize(had + got);
     if (got == 0) break;
   }
@@ -104,7 +122,7 @@ size_t FileBytes::Read(char* out, size_t size) {
     std::memcpy(out, peeked_.data() + peekedTaken_, got);
     peekedTaken_ += got;
   } else {
-    got = ReadSome(fd_, out, size, path_);
+    got = ReadSome(fd_, out, size, path_, wakeFd_);
   }
   bytesRead_ += static_cast<int64_t>(got);
   return got;
@@ -164,8 +182,8 @@ const char* FormatName(SourceFormat format) {
   return "plain";
 }
 
-std::unique_ptr<ByteSource> OpenByteSource(int fd, const std::string& path) {
-  FileBytes file(fd, path);
+std::unique_ptr<ByteSource> OpenByteSource(int fd, const std::string& path, int wakeFd) {
+  FileBytes file(fd, path, wakeFd);
   std::string_view head = file.Peek(10);
   // Skippable frames first: the frame after them tells zstd from lz4.
   for (;;) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,11 +46,19 @@ class ByteSource {
   virtual bool Compressed() const { return true; }
 };
 
+// Thrown by a read that `wakeFd` ended (see FileBytes): the reader is closing.
+class ReadWoken : public std::exception {
+ public:
+  const char* what() const noexcept override { return "reading stopped"; }
+};
+
 // The file's bytes as they come from `fd`, with the first bytes that were read
-// already to tell the format handed back first.
+// already to tell the format handed back first. When `wakeFd` is given, a wait
+// for input from a pipe, a socket or a terminal ends with ReadWoken once that
+// descriptor becomes readable; a regular file never keeps a read waiting.
 class FileBytes {
  public:
-  FileBytes(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  FileBytes(int fd, std::string path, int wakeFd = -1);
 
   // Reads up to `size` bytes; 0 at the end of the file.
   size_t Read(char* out, size_t size);
@@ -61,6 +70,7 @@ class FileBytes {
  private:
   int fd_;
   std::string path_;
+  int wakeFd_;  // -1 when nothing wakes a read
   std::string peeked_;
   size_t peekedTaken_ = 0;
   int64_t bytesRead_ = 0;
@@ -84,8 +94,9 @@ bool IsLegacyLz4(std::string_view bytes);
 const char* FormatName(SourceFormat format);
 
 // Chooses the reader for the file open on `fd` by its first bytes. The caller
-// keeps the descriptor open for the life of the result.
-std::unique_ptr<ByteSource> OpenByteSource(int fd, const std::string& path);
+// keeps the descriptors open for the life of the result; `wakeFd` as for
+// FileBytes.
+std::unique_ptr<ByteSource> OpenByteSource(int fd, const std::string& path, int wakeFd = -1);
 
 // The decompressing readers, one per format.
 std::unique_ptr<ByteSource> OpenGzipSource(FileBytes file);

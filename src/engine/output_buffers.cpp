@@ -29,6 +29,11 @@ OutputBuffers::OutputBuffers(PassHost& host, const LiveSettings& live, WriteFail
       buffers_(kAllTargets),
       stages_(kAllTargets * kStageBytes),
       writer_(failures, source) {
+  writer_.CountUnsubmittedWith([this] {
+    int64_t lines = 0;
+    for (const Buffer& buffer : buffers_) lines += buffer.lines.load(std::memory_order_relaxed);
+    return lines;
+  });
 } catch (const std::bad_alloc&) {
   throw NotEnoughMemory("the buffers of the targets");
 }
@@ -68,7 +73,16 @@ void OutputBuffers::Unstage(int k) {
 
 void OutputBuffers::FlushBuffer(int k, int64_t limit) {
   if (k < 0 || k >= kAllTargets) return;
-  if (buffers_[k].lines > limit) Write(k);
+  if (buffers_[k].lines.load(std::memory_order_relaxed) > limit) Write(k);
+}
+
+void OutputBuffers::FlushAll(const std::vector<int>& order) {
+  uint64_t bytes = 0;
+  for (const int k : order) {
+    if (k >= 0 && k < kAllTargets) bytes += buffers_[k].bytes.size() + buffers_[k].staged;
+  }
+  writer_.ExpectBytes(bytes);
+  for (const int k : order) FlushBuffer(k, 0);
 }
 
 void OutputBuffers::Write(int k) {
@@ -76,11 +90,12 @@ void OutputBuffers::Write(int k) {
   Buffer& buffer = buffers_[k];
   try {
     // The name is read at every write: it may be edited while the pass runs.
-    buffer.bytes = writer_.Submit(k, host_.TargetName(k), std::move(buffer.bytes), buffer.lines);
+    buffer.bytes = writer_.Submit(k, host_.TargetName(k), std::move(buffer.bytes),
+                                  buffer.lines.load(std::memory_order_relaxed));
   } catch (const std::bad_alloc&) {
     throw NotEnoughMemory("writing the buffer of target " + std::to_string(k));
   }
-  buffer.lines = 0;
+  buffer.lines.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace quillon

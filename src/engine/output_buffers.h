@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -45,12 +46,18 @@ class OutputBuffers {
       at[text.size() + 1] = '\n';
       buffer.staged += static_cast<uint32_t>(size);
     }
-    ++buffer.lines;
-    if (buffer.lines > live_.bufferSize) Write(k);
+    // Only this thread changes the count; another may read it (a process
+    // that ends at once says how many lines it did not write).
+    const int64_t lines = buffer.lines.load(std::memory_order_relaxed) + 1;
+    buffer.lines.store(lines, std::memory_order_relaxed);
+    if (lines > live_.bufferSize) Write(k);
   }
 
   // Writes the buffer of k when it holds more than `limit` lines.
   void FlushBuffer(int k, int64_t limit);
+  // FlushBuffer(k, 0) for each target of `order`, in that order: the final
+  // flush, whose size the writer knows beforehand.
+  void FlushAll(const std::vector<int>& order);
   // Waits until every write so far is in its file; throws when the writing
   // itself failed (not a file that could not be written: memory).
   void Finish() { writer_.Finish(); }
@@ -63,7 +70,7 @@ class OutputBuffers {
  private:
   struct Buffer {
     ByteBuffer bytes;
-    int64_t lines = 0;
+    std::atomic<int64_t> lines = 0;
     uint32_t staged = 0;  // bytes waiting in the staging area
   };
   char* Stage(int k) { return stages_.data() + static_cast<size_t>(k) * kStageBytes; }

@@ -27,10 +27,21 @@ int64_t NextMultiple(int64_t n, int64_t v) {
 }
 
 // The next run of lines; memory that runs out for them ends the pass with a
-// message that says so.
-bool NextLines(SourceReader& reader, std::vector<std::string_view>& lines) {
+// message that says so. While the source keeps the pass waiting, a stop
+// request counts at once; after a second, the host's events run too, as at a
+// feedback point (a window would not see its Esc otherwise). A source that
+// keeps up never meets either, so feedback stays where it was.
+bool NextLines(PassHost& host, SourceReader& reader, std::vector<std::string_view>& lines,
+               LiveSettings& live) {
+  const auto watch = [&host, &live](std::chrono::steady_clock::duration waited) {
+    if (waited >= std::chrono::seconds(1) && host.ProcessEvents()) {
+      if (host.StopRequested()) throw PassStopped();
+      live = LiveSettings::Read(host);  // a change of matching applies from the next run
+    }
+    return host.StopPassRequested();
+  };
   try {
-    return reader.Next(lines);
+    return reader.Next(lines, watch);
   } catch (const std::bad_alloc&) {
     throw NotEnoughMemory("reading the source");
   }
@@ -46,7 +57,7 @@ LinesRead ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSe
 
   for (;;) {
     try {
-      if (!NextLines(reader, lines)) break;
+      if (!NextLines(host, reader, lines, live)) break;
     } catch (const CompressedDataError&) {
       return {counter, false, std::current_exception()};
     }
@@ -86,6 +97,8 @@ LinesRead ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSe
       rest = rest.subspan(taken);
     }
   }
+  // A stop asked for while the source kept the pass waiting.
+  if (reader.Interrupted()) return {counter, true, nullptr};
   return {counter, false, nullptr};
 }
 

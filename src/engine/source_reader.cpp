@@ -1,17 +1,20 @@
 #include "engine/source_reader.h"
 
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <system_error>
 
 #include "engine/line_breaks.h"
+#include "engine/memory_room.h"
 #include "lineops/errors.h"
 
 namespace quillon {
@@ -26,28 +29,45 @@ namespace {
 
 SourceReader::SourceReader(const std::string& path, size_t blockSize)
     : path_(path), blockSize_(blockSize < 1 ? 1 : blockSize), capacity_(blockSize_) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Standard input is read through a copy of its descriptor, which shares its
+  // position: opening /dev/stdin would start a file over from its beginning
+  // and fails for sockets and for files that only the caller could open.
+  fd_ = path == kStandardInputSource ? ::fcntl(0, F_DUPFD_CLOEXEC, 0)
+                                     : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) ThrowFileError(errno, "Cannot open file", path);
   struct stat info {};
   if (::fstat(fd_, &info) == 0) {
-    if (S_ISREG(info.st_mode)) sizeAtOpen_ = info.st_size;
+    if (S_ISREG(info.st_mode)) {
+      // What lies before the position was read by someone else.
+      const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+      sizeAtOpen_ = position > 0 ? std::max<int64_t>(0, info.st_size - position) : info.st_size;
+    }
   }
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   try {
-    source_ = OpenByteSource(fd_, path);
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) ThrowFileError(errno, "Cannot read file", path);
+    source_ = OpenByteSource(fd_, path, wakeFd_);
     buffer_ = std::make_unique<char[]>(capacity_);
   } catch (const std::bad_alloc&) {
-    ::close(fd_);  // the destructor does not run for a constructor that throws
+    CloseDescriptors();  // the destructor does not run for a constructor that throws
     throw NotEnoughMemory("reading the source");
   } catch (...) {
-    ::close(fd_);
+    CloseDescriptors();
     throw;
   }
 }
 
 SourceReader::~SourceReader() {
   StopReadingAhead();
+  CloseDescriptors();
+}
+
+void SourceReader::CloseDescriptors() {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+  wakeFd_ = -1;
 }
 
 void SourceReader::StopReadingAhead() {
@@ -57,6 +77,9 @@ void SourceReader::StopReadingAhead() {
     quitting_ = true;
   }
   changed_.notify_all();
+  // The reading thread may wait for input from a pipe that sends nothing.
+  const uint64_t one = 1;
+  static_cast<void>(!::write(wakeFd_, &one, sizeof one));
   reader_.join();
 }
 
@@ -75,6 +98,22 @@ std::optional<SourceShrink> SourceReader::Shrink() const {
   return SourceShrink{path_, sizeAtOpen_, fileBytes};
 }
 
+// A buffer of `size` bytes for a line of more than `lineSoFar` bytes. The
+// line will be copied once more into the buffer of its target, so the memory
+// the system can give must hold it twice; a line too long for that ends the
+// pass with a message rather than bringing the system to end a process.
+std::unique_ptr<char[]> SourceReader::LineBuffer(size_t size, size_t lineSoFar) const {
+  const std::optional<uint64_t> room = MemoryRoom();
+  if (!room || *room / 2 >= size) {
+    try {
+      return std::make_unique_for_overwrite<char[]>(size);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  throw CommandError("The source file \"" + path_ + "\" holds a line of more than " +
+                     std::to_string(lineSoFar >> 20) + " MiB, too long to be held in memory.");
+}
+
 bool SourceReader::Refill() {
   const size_t kept = end_ - begin_;
   if (!swappedThisChunk_) {
@@ -86,7 +125,7 @@ bool SourceReader::Refill() {
     const size_t wanted = std::max(blockSize_, 2 * kept);
     if (spareCapacity_ < wanted || spareCapacity_ > 2 * wanted) {
       spare_.reset();
-      spare_ = std::make_unique<char[]>(wanted);
+      spare_ = wanted > blockSize_ ? LineBuffer(wanted, kept) : std::make_unique<char[]>(wanted);
       spareCapacity_ = wanted;
     }
     std::memcpy(spare_.get(), buffer_.get() + begin_, kept);
@@ -102,13 +141,7 @@ bool SourceReader::Refill() {
   }
   if (end_ == capacity_) {
     const size_t grown = capacity_ * 2;
-    std::unique_ptr<char[]> bigger;
-    try {
-      bigger = std::make_unique<char[]>(grown);
-    } catch (const std::bad_alloc&) {
-      throw CommandError("The source file \"" + path_ + "\" holds a line of more than " +
-                         std::to_string(capacity_ >> 20) + " MiB, too long to be held in memory.");
-    }
+    std::unique_ptr<char[]> bigger = LineBuffer(grown, capacity_);
     std::memcpy(bigger.get(), buffer_.get(), end_);
     buffer_ = std::move(bigger);
     capacity_ = grown;
@@ -155,8 +188,9 @@ void SourceReader::CutLines(std::vector<std::string_view>& lines) {
   const char* p = base + begin_;  // start of the line being cut
   const char* const end = base + end_;
 
-  // Line breaks are found 64 bytes at a time as a bit mask.
-  for (const char* scan = p; scan < end; scan += 64) {
+  // Line breaks are found 64 bytes at a time as a bit mask, from where the
+  // last call stopped.
+  for (const char* scan = p + scanned_; scan < end; scan += 64) {
 #if defined(__x86_64__)
     if (kCutPlainSteps && p <= scan) {
       scan = CutPlainSteps(scan, end, p, lines);
@@ -172,11 +206,13 @@ void SourceReader::CutLines(std::vector<std::string_view>& lines) {
         stopped_ = true;
         endedByByte26_ = true;
         begin_ = end_;
+        scanned_ = 0;
         return;
       }
       if (*q == '\r') {
         if (q + 1 == end && !eof_) {  // the next block decides whether an LF follows
           begin_ = static_cast<size_t>(p - base);
+          scanned_ = static_cast<size_t>(q - p);
           return;
         }
         lines.emplace_back(p, q - p);
@@ -188,15 +224,32 @@ void SourceReader::CutLines(std::vector<std::string_view>& lines) {
     }
   }
   begin_ = static_cast<size_t>(p - base);
+  scanned_ = end_ - begin_;
 }
 
-bool SourceReader::Next(std::vector<std::string_view>& lines) {
+bool SourceReader::Next(std::vector<std::string_view>& lines, const WaitWatch& watch) {
   lines.clear();
   std::unique_lock lock(mutex_);
   if (finished_) return false;
   if (!reader_.joinable()) {
     aheadWanted_ = true;
     reader_ = std::thread([this] { ReadAhead(); });
+  }
+  if (watch) {
+    // Input that comes slowly, or never (a pipe whose writer waits), must not
+    // keep the caller from its stop request or its window.
+    const auto waitStart = std::chrono::steady_clock::now();
+    while (!aheadReady_) {
+      lock.unlock();
+      const bool giveUp = watch(std::chrono::steady_clock::now() - waitStart);
+      lock.lock();
+      if (giveUp && !aheadReady_) {
+        interrupted_ = true;
+        finished_ = true;
+        return false;
+      }
+      changed_.wait_for(lock, std::chrono::milliseconds(100), [this] { return aheadReady_; });
+    }
   }
   changed_.wait(lock, [this] { return aheadReady_; });
   aheadReady_ = false;

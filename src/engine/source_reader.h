@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +18,11 @@
 
 namespace quillon {
 
+// The source path that stands for standard input: its descriptor 0 is read
+// where it stands, never opened anew, so that what the shell has read of it
+// stays read, and sockets and files opened for the program by others work.
+inline constexpr std::string_view kStandardInputSource = "/dev/stdin";
+
 // Reads the source in large blocks and cuts it into lines: CR LF, lone CR and
 // lone LF end a line; byte 26 ends the input; a last line without a line end
 // is still a line; bytes are passed on as they stand. Memory stays at two
@@ -27,16 +34,25 @@ class SourceReader {
  public:
   static constexpr size_t kDefaultBlockSize = size_t{1} << 20;
 
-  // Opens the file for reading; throws std::system_error when it cannot.
+  // Opens the file for reading (or takes standard input, see
+  // kStandardInputSource); throws std::system_error when it cannot.
   explicit SourceReader(const std::string& path, size_t blockSize = kDefaultBlockSize);
   ~SourceReader();
   SourceReader(const SourceReader&) = delete;
   SourceReader& operator=(const SourceReader&) = delete;
 
+  // Called while Next waits for the source, with how long it has waited: at
+  // once and then every tenth of a second. Returns true to give up waiting;
+  // it may also throw.
+  using WaitWatch = std::function<bool(std::chrono::steady_clock::duration waited)>;
+
   // Replaces `lines` with the next run of complete lines, in order and
   // contiguous in memory; the views stay valid until the next call. Returns
-  // false at the end of the input. Throws std::system_error on a read error.
-  bool Next(std::vector<std::string_view>& lines);
+  // false at the end of the input, or when `watch` gave up waiting
+  // (Interrupted). Throws std::system_error on a read error.
+  bool Next(std::vector<std::string_view>& lines, const WaitWatch& watch = {});
+  // Next returned false because its watch gave up, not at the end of the input.
+  bool Interrupted() const { return interrupted_; }
 
   // Closes the file; throws std::system_error when closing fails.
   void Close();
@@ -69,6 +85,8 @@ class SourceReader {
   // the end of their member first. Returns false.
   bool EndAtByte26();
   bool Refill();
+  std::unique_ptr<char[]> LineBuffer(size_t size, size_t lineSoFar) const;
+  void CloseDescriptors();
   void CutLines(std::vector<std::string_view>& lines);
   void ReadAhead();
   void StopReadingAhead();
@@ -87,6 +105,12 @@ class SourceReader {
   bool swappedThisChunk_ = false;
   size_t begin_ = 0;  // first byte not yet handed out
   size_t end_ = 0;    // end of the bytes read so far
+  // How many bytes from begin_ on are known to hold no line break: a long
+  // line is scanned once, not again with every block added to it.
+  size_t scanned_ = 0;
+  // Wakes the reading thread from a wait for input that may never end.
+  int wakeFd_ = -1;
+  bool interrupted_ = false;
   bool eof_ = false;
   bool stopped_ = false;  // byte 26 seen: nothing more is read
   bool endedByByte26_ = false;

@@ -69,7 +69,7 @@ class SplitBody final : public PassBody {
 
   void Finish(const PassStart&, PassOutcome&) override {
     router_.reset();
-    for (const int k : flushOrder_) buffers_->FlushBuffer(k, 0);
+    buffers_->FlushAll(flushOrder_);
     buffers_->Finish();
   }
 

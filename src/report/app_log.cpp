@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "engine/append_file.h"
 #include "report/state_location.h"
@@ -12,7 +14,29 @@
 namespace quillon {
 
 std::string AppLog::DefaultPath() {
-  return CurrentStatePaths().log;
+  return ResolveCurrentStatePaths().log;
+}
+
+AppLog AppLog::Default() {
+  const StatePaths paths = ResolveCurrentStatePaths();
+  return AppLog(paths.log, !paths.besideExecutable);
+}
+
+std::string EscapeControlCharacters(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      escaped += c;
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    escaped += "\\x";
+    escaped += kHex[byte >> 4];
+    escaped += kHex[byte & 0xF];
+  }
+  return escaped;
 }
 
 char LocaleTimeSeparator() {
@@ -37,13 +61,19 @@ std::string LogTimestamp(const std::tm& local, char timeSeparator) {
   return text;
 }
 
-void AppLog::LogMessage(bool enabled, const std::string& message) const {
-  if (!enabled) return;
+AppendResult AppLog::LogMessage(bool enabled, const std::string& message) const {
+  if (!enabled) return {};
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm local{};
   localtime_r(&now, &local);
-  const std::string line = LogTimestamp(local, LocaleTimeSeparator()) + ": " + message + "\r\n";
-  AppendTextToFile(path_, line);  // a failed log line is dropped without a word
+  const std::string line =
+      LogTimestamp(local, LocaleTimeSeparator()) + ": " + EscapeControlCharacters(message) + "\r\n";
+  if (createsFolder_) {
+    // A folder that cannot be made makes the append below fail, with the reason.
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), error);
+  }
+  return AppendTextToFile(path_, line);
 }
 
 }  // namespace quillon

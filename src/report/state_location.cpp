@@ -68,15 +68,18 @@ std::string RunningExecutablePath() {
   return error ? std::string() : path.string();
 }
 
-StatePaths CurrentStatePaths() {
+StatePaths ResolveCurrentStatePaths() {
   const StateEnvironment environment{.home = HomeFolder(),
                                      .xdgConfigHome = Variable("XDG_CONFIG_HOME"),
                                      .xdgStateHome = Variable("XDG_STATE_HOME")};
-  StatePaths paths =
-      ResolveStatePaths(RunningExecutablePath(), environment, [](const std::string& path) {
-        std::error_code error;
-        return std::filesystem::is_regular_file(path, error);
-      });
+  return ResolveStatePaths(RunningExecutablePath(), environment, [](const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+  });
+}
+
+StatePaths CurrentStatePaths() {
+  StatePaths paths = ResolveCurrentStatePaths();
   if (!paths.besideExecutable) {
     // A folder that cannot be made leaves the saves to fail silently, as an
     // unwritable folder beside the executable does.

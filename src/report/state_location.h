@@ -38,8 +38,10 @@ StatePaths ResolveStatePaths(std::string_view executablePath, const StateEnviron
 
 // The full path of the running executable.
 std::string RunningExecutablePath();
-// The rule for the running program and the real environment; the user's
-// folders are created when they are the ones chosen.
+// The rule for the running program and the real environment.
+StatePaths ResolveCurrentStatePaths();
+// The same, with the user's folders created when they are the ones chosen
+// (for the window, which keeps its state there).
 StatePaths CurrentStatePaths();
 
 }  // namespace quillon

@@ -2,11 +2,17 @@
 // section removal and the exact text written.
 #include "app/ini_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
 
 #include "app/window_state.h"
 
@@ -222,6 +228,54 @@ class IniFileTest : public QObject {
     other.WriteString("S", "K", value.toStdString());
     other.Save(path);
     QCOMPARE(IniFile::Load(path).Read("S", "K"), std::optional(value.toStdString()));
+  }
+
+  // Saves at once from two windows (here two threads) each write a file of
+  // their own beside the state file: a reader only ever finds a whole one.
+  // Another program's file beside it, such as one of an older save, stays.
+  void ConcurrentSavesNeverExposeAPartialFile() {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("state.ini").toStdString();
+    const std::string otherFile = path + ".new";
+    {
+      std::ofstream other(otherFile, std::ios::binary);
+      other << "another save under way";
+    }
+    std::vector<std::string> texts;
+    std::vector<IniFile> inis(2);
+    for (size_t i = 0; i < inis.size(); ++i) {
+      for (int k = 0; k < 200; ++k) {
+        char key[16];
+        std::snprintf(key, sizeof key, "K%d", k);
+        inis[i].WriteString("S", key, std::string(40, char('a' + i)));
+      }
+      texts.push_back(inis[i].Text());
+    }
+    inis[0].Save(path);
+    std::atomic<bool> done = false;
+    std::vector<std::thread> savers;
+    for (const IniFile& ini : inis) {
+      savers.emplace_back([&ini, &path] {
+        for (int round = 0; round < 100; ++round) ini.Save(path);
+      });
+    }
+    int partial = 0;
+    std::thread reader([&] {
+      while (!done) {
+        std::ifstream file(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), {});
+        if (text != texts[0] && text != texts[1]) ++partial;
+      }
+    });
+    for (std::thread& saver : savers) saver.join();
+    done = true;
+    reader.join();
+    QCOMPARE(partial, 0);
+    std::ifstream other(otherFile, std::ios::binary);
+    QCOMPARE(std::string((std::istreambuf_iterator<char>(other)), {}),
+             std::string("another save under way"));
+    // No temporary file is left behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
   }
 
   // Saving through a symbolic link replaces the file it points to, with that

@@ -47,6 +47,25 @@ TEST(ManPageTest, CliPageDocumentsEveryOptionAndCommandOfTheUsage) {
   EXPECT_NE(page.find("\"Quillon " QUILLON_PROJECT_VERSION "\""), std::string::npos);
 }
 
+// Every exit status that --help names has its entry in the page's list.
+TEST(ManPageTest, CliPageListsEveryExitStatusOfTheUsage) {
+  const std::string page = ManPage("quillon-cli.1");
+  const size_t section = page.find(".SH EXIT STATUS\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::string statuses = page.substr(section, page.find(".SH ", section + 1) - section);
+  const std::string usage = cli::UsageText();
+  const std::string exitText = usage.substr(usage.find("Exit status:"));
+  std::set<std::string> numbers;
+  const std::regex number(R"((^|[\s;:,])(\d+)[ :,])");
+  for (std::sregex_iterator it(exitText.begin(), exitText.end(), number), end; it != end; ++it) {
+    numbers.insert((*it)[2]);
+  }
+  EXPECT_EQ(numbers, (std::set<std::string>{"0", "1", "2", "3", "4", "129", "130", "143"}));
+  for (const std::string& status : numbers) {
+    EXPECT_NE(statuses.find(".B " + status + "\n"), std::string::npos) << status;
+  }
+}
+
 TEST(ManPageTest, WindowPageDocumentsItsOptionsAndEveryMenuKey) {
   const std::string page = Unescaped(ManPage("quillon.1"));
   for (const char* option : {"--help", "--version"}) {

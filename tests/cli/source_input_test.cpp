@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -90,6 +92,47 @@ TEST(SourceInputTest, EveryFormatAndEveryWayInGivesTheTargetsOfThePlainText) {
       EXPECT_EQ(Targets(prefix), expected) << command;
     }
   }
+}
+
+// `-` reads descriptor 0 where it stands: what the shell read before stays
+// read, and a socket reads as well as a pipe. With no standard input at all the
+// tool says so.
+TEST(SourceInputTest, StandardInputIsReadWhereItStands) {
+  TempDir dir;
+  const std::string source = dir.File("with-header.txt");
+  WriteFile(source, "header line\nhttp://a.com/\nhttp://b.net/\n");
+  const std::string cli = Quoted(QUILLON_CLI_PATH);
+  const std::string afterHeader = dir.File("after-header");
+  const ProcessResult read = Shell("{ IFS= read -r h; " + cli + " many --prefix " +
+                                   Quoted(afterHeader) + " -; } < " + Quoted(source));
+  EXPECT_EQ(read.status, 0) << read.Describe();
+  EXPECT_EQ(read.out, "Job is done :)\n2 records processed\n");
+  EXPECT_EQ(ReadFile(afterHeader + ".1.txt"), "http://a.com/\r\n");
+  EXPECT_EQ(ReadFile(afterHeader + ".2.txt"), "http://b.net/\r\n");
+  EXPECT_FALSE(Exists(afterHeader + ".0.txt"));
+
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const std::string lines = "http://c.com/\nplain\n";
+  ASSERT_EQ(::write(pair[0], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  ::close(pair[0]);
+  // The child inherits this process's descriptor 0 for the while.
+  const int savedInput = ::dup(0);
+  ::dup2(pair[1], 0);
+  ::close(pair[1]);
+  const std::string fromSocket = dir.File("from-socket");
+  const ProcessResult socket = RunProcess(QUILLON_CLI_PATH, {"many", "--prefix", fromSocket, "-"});
+  ::dup2(savedInput, 0);
+  ::close(savedInput);
+  EXPECT_EQ(socket.status, 0) << socket.Describe();
+  EXPECT_EQ(ReadFile(fromSocket + ".1.txt"), "http://c.com/\r\n");
+  EXPECT_EQ(ReadFile(fromSocket + ".0.txt"), "plain\r\n");
+
+  const std::string closed = dir.File("closed");
+  const ProcessResult none = Shell(cli + " many --prefix " + Quoted(closed) + " - <&-");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "Cannot read standard input: it is closed.\n");
+  EXPECT_FALSE(Exists(closed + ".0.txt"));
 }
 
 TEST(SourceInputTest, StatisticsReportIsNamedAfterThePrefix) {

@@ -1,12 +1,17 @@
 // quillon-cli stopped by a real signal in the middle of a pass.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -96,7 +101,7 @@ TEST_F(CliStopTest, SignalStopsThePassWithTheLinesReadWritten) {
   const struct {
     int signal;
     int status;
-  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
   const std::string source = dir_->File("source.txt");
   const std::string target0 = source + ".0.txt";
   const std::string target1 = source + ".1.txt";
@@ -128,27 +133,233 @@ TEST_F(CliStopTest, SignalStopsThePassWithTheLinesReadWritten) {
   }
 }
 
-// A pass blocked on a source that sends nothing reaches no feedback point;
-// a second signal ends the program all the same, at once.
-TEST_F(CliStopTest, SecondSignalEndsTheProgramAtOnce) {
-  TempDir dir;
-  const std::string fifo = dir.File("source.fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  int writer = -1;
+// Checks that a target holds whole lines only, in the order of the source,
+// each one that goes to it from the first on: what a block cut short would break.
+void ExpectWholeLinesInOrder(const std::string& path, bool comLines) {
+  const std::string bytes = Exists(path) ? testing::ReadFile(path) : "";
+  ASSERT_TRUE(bytes.empty() || bytes.ends_with("\r\n")) << path << " ends in a half line";
+  std::ifstream file(path, std::ios::binary);
+  std::string line;
+  int64_t expected = comLines ? 0 : 1;
+  while (std::getline(file, line)) {
+    ASSERT_EQ(line, SourceLine(expected) + "\r") << path;
+    ++expected;
+    while ((expected % 3 == 0) != comLines) ++expected;
+  }
+}
+
+// Ctrl+C twice in a row while blocks of a million lines are being written:
+// the program ends at once, says how many lines it did not write, and no
+// target is left with half a block.
+TEST_F(CliStopTest, SecondSignalEndsAtOnceWithWholeBlocks) {
+  const std::string source = dir_->File("source.txt");
+  const std::string target0 = source + ".0.txt";
+  const std::string target1 = source + ".1.txt";
+  std::remove(target0.c_str());
+  std::remove(target1.c_str());
+  // Two different signals: two of the same kind may be delivered as one.
+  const std::string masks = dir_->File("com-only.txt");
+  testing::WriteFile(masks, ".com/\n");
   const auto stopTwice = [&](pid_t child) {
-    writer = ::open(fifo.c_str(), O_WRONLY);  // returns once the tool opens the source
-    const std::string some = "a.com/\r\nb\r\n";
-    if (::write(writer, some.data(), some.size()) < 0) return;
+    if (!AwaitFile(target1)) return;
     ::kill(child, SIGINT);
     ::kill(child, SIGTERM);
   };
-  const ProcessResult result = RunProcess(QUILLON_CLI_PATH, {"blackwhite", fifo}, {}, stopTwice);
-  if (writer >= 0) ::close(writer);
+  const ProcessResult result =
+      RunProcess(QUILLON_CLI_PATH, {"blackwhite", "--buffer", "1000000", "--masks", masks, source},
+                 {}, stopTwice);
+
   ASSERT_TRUE(result.exited) << result.Describe();
-  // Both signals may wait for delivery together; either one may come first.
-  EXPECT_TRUE(result.status == 130 || result.status == 143) << result.Describe();
+  EXPECT_EQ(result.status, 4) << result.Describe();
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
+  // A slow disk may have made the stop say what it waits for first.
+  std::string err = result.err;
+  if (err.starts_with("Stopping: writing ")) err = err.substr(err.find('\n') + 1);
+  const std::string prefix = "Stopped at once: ";
+  const std::string suffix = " lines read were not written\n";
+  ASSERT_TRUE(err.starts_with(prefix) && err.ends_with(suffix)) << result.Describe();
+  const std::string count = err.substr(prefix.size(), err.size() - prefix.size() - suffix.size());
+  EXPECT_FALSE(count.empty());
+  EXPECT_EQ(count.find_first_not_of("0123456789"), std::string::npos) << result.Describe();
+  ExpectWholeLinesInOrder(target1, true);
+  ExpectWholeLinesInOrder(target0, false);
+}
+
+// Runs the tool on `command` through the shell, whose `exec` keeps its
+// process id, so that signals reach the tool itself.
+ProcessResult ShellTool(const std::string& command,
+                        const std::function<void(pid_t)>& whileRunning) {
+  return RunProcess("/bin/sh", {"-c", "exec " + command}, {}, whileRunning);
+}
+
+// Bytes not yet read from the pipe or FIFO open on fd.
+int BytesInPipe(int fd) {
+  int bytes = 0;
+  return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
+}
+
+// A producer that sends a few lines and then nothing for a long time (tail -f,
+// a stalled download): the stop does not wait for more input.
+TEST_F(CliStopTest, StopDuringAWaitForInputComesAtOnce) {
+  TempDir dir;
+  const std::string fifo = dir.File("source.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string prefix = dir.File("out");
+  const std::string lines = "a.com/\r\nb\r\n";
+  int writer = -1;
+  const auto stopWhileWaiting = [&](pid_t child) {
+    writer = ::open(fifo.c_str(), O_WRONLY);  // returns once the shell opens it
+    if (::write(writer, lines.data(), lines.size()) < 0) return;
+    // Once the tool has taken the lines, it waits for more.
+    for (int i = 0; i < 6000 && BytesInPipe(writer) > 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(child, SIGINT);
+  };
+  const ProcessResult result = ShellTool(
+      "'" + std::string(QUILLON_CLI_PATH) + "' blackwhite --prefix '" + prefix + "' - < " + fifo,
+      stopWhileWaiting);
+  if (writer >= 0) ::close(writer);
+
+  ASSERT_TRUE(result.exited) << result.Describe();
+  EXPECT_EQ(result.status, 130) << result.Describe();
+  // The lines read may or may not have reached the pass before the signal;
+  // either way the targets hold what was counted.
+  if (result.err == "Stopped: 2 records processed\n") {
+    EXPECT_EQ(testing::ReadFile(prefix + ".1.txt"), "a.com/\r\n");
+    EXPECT_EQ(testing::ReadFile(prefix + ".0.txt"), "b\r\n");
+  } else {
+    EXPECT_EQ(result.err, "Stopped: 0 records processed\n");
+    EXPECT_FALSE(Exists(prefix + ".0.txt"));
+  }
+}
+
+// A line of endless zero bytes through a pipe: it is read at the pace of a
+// file, and Ctrl+C stops it while the line is still growing.
+TEST_F(CliStopTest, StopDuringALongLineThroughAPipe) {
+  TempDir dir;
+  const std::string fifo = dir.File("zeros.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string prefix = dir.File("out");
+  int writer = -1;
+  const auto stopInTheLine = [&](pid_t child) {
+    writer = ::open(fifo.c_str(), O_WRONLY);
+    const std::string zeros(size_t{1} << 20, '\0');
+    // Each write returns once the tool has taken nearly all before it.
+    for (int i = 0; i < 64; ++i) {
+      if (::write(writer, zeros.data(), zeros.size()) < 0) return;
+    }
+    ::kill(child, SIGINT);
+  };
+  const ProcessResult result = ShellTool(
+      "'" + std::string(QUILLON_CLI_PATH) + "' many --prefix '" + prefix + "' - < " + fifo,
+      stopInTheLine);
+  if (writer >= 0) ::close(writer);
+
+  ASSERT_TRUE(result.exited) << result.Describe();
+  EXPECT_EQ(result.status, 130) << result.Describe();
+  EXPECT_EQ(result.err, "Stopped: 0 records processed\n");
+  EXPECT_FALSE(Exists(prefix + ".0.txt"));
+}
+
+// A mask file that is a FIFO nobody writes to: Ctrl+C ends the wait.
+TEST_F(CliStopTest, StopWhileAMaskFileWaitsForItsWriter) {
+  TempDir dir;
+  const std::string fifo = dir.File("masks.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string source = dir.File("source.txt");
+  testing::WriteFile(source, "a.com/\n");
+  const auto stopWhileWaiting = [&](pid_t child) {
+    // Once the tool holds the FIFO open, it waits for a writer.
+    const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+    for (int i = 0; i < 6000; ++i) {
+      bool open = false;
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path(), linkError) == fifo) open = true;
+      }
+      if (open) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(child, SIGINT);
+  };
+  const ProcessResult result =
+      RunProcess(QUILLON_CLI_PATH, {"many", "--masks", fifo, source}, {}, stopWhileWaiting);
+
+  ASSERT_TRUE(result.exited) << result.Describe();
+  EXPECT_EQ(result.status, 130) << result.Describe();
+  EXPECT_EQ(result.err, "Stopped: 0 records processed\n");
+  EXPECT_FALSE(Exists(source + ".0.txt"));
+}
+
+// Whether the process has ended (and waits to be collected).
+bool Ended(pid_t child) {
+  std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const size_t state = text.rfind(')');
+  return state == std::string::npos || text.substr(state + 2, 1) == "Z";
+}
+
+// A stop that must wait for a slow target says what it is writing; the target
+// then gets whole blocks, the lines up to the stop.
+TEST_F(CliStopTest, SlowStopSaysWhatItWrites) {
+  TempDir dir;
+  const std::string fifo = dir.File("slow.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Open before the tool runs, so that its writes find a reader; read only
+  // once the tool has said that it waits.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const std::string names = dir.File("names.txt");
+  testing::WriteFile(names, dir.File("0.txt") + "\n" + fifo + "\n");
+  const std::string errors = dir.File("errors.txt");
+  std::string received;
+  const auto stopAndThenRead = [&](pid_t child) {
+    // Once the FIFO is full (to within a page) the writer waits for this
+    // reader, and the pass for the writer, well before the source's end.
+    const int full = ::fcntl(reader, F_GETPIPE_SZ) - 4096;
+    for (int i = 0; i < 6000 && BytesInPipe(reader) < full; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(child, SIGINT);
+    for (int i = 0; i < 6000 && !Ended(child); ++i) {
+      if (testing::ReadFile(errors).starts_with("Stopping: writing ")) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    struct pollfd data = {reader, POLLIN, 0};
+    char chunk[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(reader, chunk, sizeof chunk);
+      if (got > 0) {
+        received.append(chunk, static_cast<size_t>(got));
+      } else if (Ended(child)) {
+        break;
+      } else {
+        ::poll(&data, 1, 10);
+      }
+    }
+  };
+  const std::string source = dir_->File("source.txt");
+  const ProcessResult result =
+      ShellTool("'" + std::string(QUILLON_CLI_PATH) + "' blackwhite --buffer 1000 --names '" +
+                    names + "' '" + source + "' 2> '" + errors + "'",
+                stopAndThenRead);
+  ::close(reader);
+
+  ASSERT_TRUE(result.exited) << result.Describe();
+  EXPECT_EQ(result.status, 130) << result.Describe();
+  const std::string err = testing::ReadFile(errors);
+  const std::regex expected(
+      "Stopping: writing \\d+ MB \\.\\.\\.\nStopped: (\\d+) records processed\n");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(err, match, expected)) << err;
+  // Every line of the source goes to target 1 (the default masks).
+  const int64_t n = std::stoll(match[1]);
+  EXPECT_LT(n, kSourceLines);
+  std::string lines;
+  for (int64_t i = 0; i < n; ++i) lines += SourceLine(i) + "\r\n";
+  EXPECT_TRUE(received == lines) << received.size() << " bytes of " << lines.size();
 }
 
 }  // namespace

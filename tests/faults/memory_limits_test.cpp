@@ -11,10 +11,12 @@
 
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include "faults/cli_in_child.h"
 #include "faults/fault_support.h"
+#include "support/cli_process.h"
 #include "support/run_cli.h"
 
 namespace quillon::faults {
@@ -148,6 +150,58 @@ TEST_F(MemoryLimitsTest, DenseMatchesStayWithinBoundedMemory) {
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   EXPECT_LT(run.peakKiB - startKiB, 96 << 10)
       << "peak " << run.peakKiB << " KiB, " << startKiB << " KiB at the start";
+}
+
+// A mask or names file of endless bytes once grew until memory ran out with
+// a bare "std::bad_alloc" (or the system ended the process); it ends with a
+// message that names the file.
+TEST(EndlessInputTest, MaskAndNamesFilesOfEndlessBytesEndWithAMessage) {
+  if (UnderSanitizer()) GTEST_SKIP() << "the sanitizers' own memory swamps the limits";
+  TempDir dir;
+  const std::string source = dir.File("source.txt");
+  WriteFile(source, "a.com/\n");
+  for (const char* option : {"--masks", "--names"}) {
+    SCOPED_TRACE(option);
+    const ChildRun run =
+        CliInChild({"many", "--unicode", option, "/dev/zero", source}, int64_t{256} << 20);
+    EXPECT_EQ(run.result.status, 1);
+    const std::string what = std::string(option) == "--masks" ? "mask" : "names";
+    const std::regex message("Not enough memory to read the " + what +
+                             " file \"/dev/zero\": it holds more than \\d+ MiB\\.\n");
+    EXPECT_TRUE(std::regex_match(run.result.err, message)) << run.result.err;
+    EXPECT_FALSE(fs::exists(source + ".0.txt"));
+  }
+}
+
+// A line longer than the memory left to the tool ends the pass with the
+// long-line message, at the same size whether the line comes from a file or
+// through a pipe (where it once took time in the square of its length).
+TEST(EndlessInputTest, LongLineEndsAtTheSameSizeFromAFileAndThroughAPipe) {
+  if (UnderSanitizer()) GTEST_SKIP() << "the sanitizers' own memory swamps the limits";
+  TempDir dir;
+  const std::string file = dir.File("zeros.txt");
+  { std::ofstream zeros(file, std::ios::binary); }
+  fs::resize_file(file, uintmax_t{1} << 30);  // a sparse file: one line of 1 GiB
+  const std::string limit = "ulimit -v " + std::to_string((VirtualBytes() >> 10) + (640 << 10));
+  const std::string cli = "'" + std::string(QUILLON_CLI_PATH) + "'";
+  const std::string prefix = dir.File("out");
+  std::vector<std::string> errors;
+  for (const std::string& command :
+       {limit + "; exec " + cli + " many --prefix '" + prefix + "' '" + file + "'",
+        limit + "; cat /dev/zero | " + cli + " many --prefix '" + prefix + "' -"}) {
+    const testing::ProcessResult result = testing::RunProcess("/bin/sh", {"-c", command});
+    EXPECT_EQ(result.status, 1) << result.Describe();
+    errors.push_back(result.err);
+  }
+  const std::regex message(
+      "The source file \"[^\"]*\" holds a line of more than (\\d+) MiB, too long to be held in "
+      "memory\\.\n");
+  std::smatch fromFile;
+  std::smatch fromPipe;
+  ASSERT_TRUE(std::regex_match(errors[0], fromFile, message)) << errors[0];
+  ASSERT_TRUE(std::regex_match(errors[1], fromPipe, message)) << errors[1];
+  EXPECT_EQ(fromFile[1], fromPipe[1]);
+  EXPECT_FALSE(fs::exists(prefix + ".0.txt"));
 }
 
 }  // namespace

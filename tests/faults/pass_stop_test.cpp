@@ -1,10 +1,19 @@
 // A stop asked for during a pass: every command ends at the feedback point
 // with targets equal to those of a whole pass over the lines read so far.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "engine/command_table.h"
+#include "engine/run_driver.h"
 #include "report/run_command.h"
 #include "report/statistics_run.h"
 #include "support/fake_host.h"
@@ -51,7 +60,9 @@ class PassStopTest : public ::testing::TestWithParam<const Command*> {
     host.bufferSize = 500;
     host.feedbackInterval = 100;
     if (stopAt) {
-      host.stopPassWhen = [at = *stopAt](const FakeHost& h) { return h.counters.back() >= at; };
+      host.stopPassWhen = [at = *stopAt](const FakeHost& h) {
+        return !h.counters.empty() && h.counters.back() >= at;
+      };
     }
     ProgramState state;
     return RunCommand(host, state, *GetParam(), {.hashHalfLength = 4});
@@ -126,6 +137,63 @@ std::vector<const Command*> AllCommands() {
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, PassStopTest, ::testing::ValuesIn(AllCommands()),
                          CommandName);
+
+// A source that sends a few lines and then nothing for now (a FIFO whose
+// writer waits): a stop asked for meanwhile ends the pass without waiting for
+// more, whether it comes as a request (a signal) or from the window's events
+// (Esc), which run while the wait lasts.
+TEST(PassWaitTest, StopWhileTheSourceSendsNothingEndsThePass) {
+  const struct {
+    const char* name;
+    std::function<bool(const FakeHost&)> stopWhen;
+  } cases[] = {
+      {"stop request", [](const FakeHost&) { return true; }},
+      {"Esc among the window's events", [](const FakeHost& h) { return h.eventRuns > 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    FakeHost host;
+    host.source = dir.File("source.fifo");
+    ASSERT_EQ(::mkfifo(host.source.c_str(), 0600), 0);
+    host.GenerateNames();
+    host.masks = ".com/\r\n";
+    host.stopPassWhen = c.stopWhen;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool passEnded = false;
+    // The writer keeps the FIFO open until the pass has ended, or for a
+    // minute at most, so that a pass that does not stop fails rather than hangs.
+    std::thread writer([&] {
+      const int fd = ::open(host.source.c_str(), O_WRONLY | O_CLOEXEC);
+      const std::string lines = "a.com/\r\nb\r\n";
+      static_cast<void>(!::write(fd, lines.data(), lines.size()));
+      std::unique_lock lock(mutex);
+      ended.wait_for(lock, std::chrono::minutes(1), [&] { return passEnded; });
+      ::close(fd);
+    });
+    ProgramState state;
+    const PassOutcome outcome = RunDriver(host, state, SplitMethod::BlackAndWhite);
+    {
+      std::lock_guard lock(mutex);
+      passEnded = true;
+    }
+    ended.notify_all();
+    writer.join();
+
+    EXPECT_TRUE(outcome.stopped);
+    ASSERT_EQ(host.completions.size(), 1u);
+    // The two lines may or may not have reached the pass before the stop.
+    if (outcome.lines == 2) {
+      EXPECT_EQ(host.completions[0], "Job stopped\r\n2 records processed");
+      EXPECT_EQ(ReadFile(host.NameOf(1)), "a.com/\r\n");
+      EXPECT_EQ(ReadFile(host.NameOf(0)), "b\r\n");
+    } else {
+      EXPECT_EQ(host.completions[0], "Job stopped\r\n0 records processed");
+      EXPECT_FALSE(Exists(host.NameOf(0)));
+    }
+  }
+}
 
 // The progress a pass hands on: at each feedback point, the offset just past
 // the last line handed to the sink, also across the reader's blocks.

@@ -27,7 +27,8 @@ class FakeHost : public PassHost {
   std::vector<std::string> names;
   std::function<void(FakeHost&)> onEvents;
   std::function<void(int)> onTargetName;
-  // Asked at every feedback point, after the counter: true stops the pass.
+  // Asked at every feedback point, after the counter, and while the pass waits
+  // for its source: true stops the pass.
   std::function<bool(const FakeHost&)> stopPassWhen;
 
   std::vector<std::string> log;
