@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/line_breaks.h"
 #include "engine/pass_defaults.h"
-#include "engine/source_reader.h"
+#include "engine/source/line_breaks.h"
+#include "engine/source/source_reader.h"
 #include "lineops/literal_scanner.h"
 #include "lineops/mask_matcher.h"
 

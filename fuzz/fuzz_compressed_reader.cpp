@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/source_reader.h"
+#include "engine/source/source_reader.h"
 #include "fuzz_support.h"
 #include "lineops/errors.h"
 #include "support/compress.h"

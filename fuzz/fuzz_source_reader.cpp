@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/source_reader.h"
+#include "engine/source/source_reader.h"
 #include "fuzz_support.h"
 #include "support/reference_lines.h"
 

@@ -7,8 +7,8 @@
 #include <QScreen>
 
 #include "app/about_picture.h"
+#include "program/state_location.h"
 #include "quillon_version.h"
-#include "report/state_location.h"
 
 namespace {
 

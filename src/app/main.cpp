@@ -8,9 +8,9 @@
 #include "app/app_arguments.h"
 #include "app/main_window.h"
 #include "app/quit_signals.h"
-#include "engine/append_file.h"
+#include "engine/process_writes.h"
+#include "program/state_location.h"
 #include "quillon_version.h"
-#include "report/state_location.h"
 
 namespace {
 

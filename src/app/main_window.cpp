@@ -28,12 +28,12 @@
 #include "app/memo_text.h"
 #include "app/utf8_text.h"
 #include "app/window_host.h"
-#include "engine/block_writer.h"
 #include "engine/pass_defaults.h"
 #include "engine/pass_progress.h"
+#include "engine/process_writes.h"
+#include "engine/run_command.h"
 #include "lineops/line_hash.h"
-#include "report/app_log.h"
-#include "report/run_command.h"
+#include "program/app_log.h"
 
 using quillon::Command;
 using quillon::SplitMethod;
@@ -46,7 +46,7 @@ namespace {
 // Blocks that a running pass has already handed to its writer are finished
 // first, so no target file is left with half a block.
 void EndProcessNow(int code) {
-  quillon::BlockWriter::FinishAll();
+  quillon::FinishAllWrites();
   std::fflush(nullptr);
   std::_Exit(code);
 }

@@ -9,7 +9,7 @@
 #include "app/pass_window.h"
 #include "engine/pass_defaults.h"
 #include "engine/write_failures.h"
-#include "report/app_log.h"
+#include "program/app_log.h"
 
 namespace quillon {
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "lineops/integer_text.h"
-#include "report/state_location.h"
+#include "program/state_location.h"
 
 namespace quillon {
 namespace {

@@ -8,7 +8,7 @@
 #include "cli/cli_options.h"
 #include "engine/pass_defaults.h"
 #include "engine/pass_host.h"
-#include "report/app_log.h"
+#include "program/app_log.h"
 
 namespace quillon::cli {
 

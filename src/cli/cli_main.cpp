@@ -5,11 +5,10 @@
 #include "cli/input_files.h"
 #include "cli/stop_signals.h"
 #include "engine/pass_defaults.h"
-#include "engine/source_reader.h"
+#include "engine/run_command.h"
 #include "engine/target_checks.h"
 #include "lineops/errors.h"
 #include "lineops/line_hash.h"
-#include "report/run_command.h"
 
 namespace quillon::cli {
 

@@ -5,7 +5,7 @@
 
 #include "cli/cli_main.h"
 #include "cli/stop_signals.h"
-#include "engine/append_file.h"
+#include "engine/process_writes.h"
 
 int main(int argc, char** argv) {
   // Before anything is opened: a closed standard input would hand its number

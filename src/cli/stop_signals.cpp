@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/block_writer.h"
+#include "engine/process_writes.h"
 
 namespace quillon::cli {
 
@@ -61,13 +61,13 @@ void WatchSignals() {
   // and ends; only writing to slow targets can make it take long.
   bool told = false;
   while (!AwaitReadable(atOnceRead, told ? -1 : 1000)) {
-    const uint64_t bytes = BlockWriter::BytesLeftToWriteAll();
+    const uint64_t bytes = BytesLeftToWriteAll();
     if (bytes == 0) continue;
     const uint64_t megabytes = (bytes + 999'999) / 1'000'000;
     WriteToStandardError("Stopping: writing " + std::to_string(megabytes) + " MB ...\n");
     told = true;
   }
-  const int64_t lines = BlockWriter::AbandonAll();
+  const int64_t lines = AbandonAllWrites();
   WriteToStandardError("Stopped at once: " + std::to_string(lines) +
                        " lines read were not written\n");
   ::_exit(kStoppedAtOnceStatus);

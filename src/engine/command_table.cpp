@@ -1,5 +1,6 @@
 #include "engine/command_table.h"
 
+#include "engine/pass/routing.h"
 #include "engine/pass_defaults.h"
 
 namespace quillon {

@@ -1,12 +1,19 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
 #include "engine/pass_state.h"
-#include "engine/routing.h"
 
 namespace quillon {
+
+class LineSink;
+struct RouterInputs;
+
+// Makes the sink of a split pass (engine/pass/routing.h).
+using RouterMaker = std::unique_ptr<LineSink> (*)(const RouterInputs& inputs);
 
 enum class PassKind : uint8_t { Split, Statistics };
 

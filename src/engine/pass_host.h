@@ -4,12 +4,18 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/pass_progress.h"
 #include "engine/target_checks.h"
 
 namespace quillon {
+
+// The source path that stands for standard input: its descriptor 0 is read
+// where it stands, never opened anew, so that what the shell has read of it
+// stays read, and sockets and files opened for the program by others work.
+inline constexpr std::string_view kStandardInputSource = "/dev/stdin";
 
 struct WriteFailures;
 

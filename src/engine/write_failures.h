@@ -5,22 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/source_report.h"
+
 namespace quillon {
-
-// A source that held fewer bytes when its last byte was read than when it was
-// opened: another program cut it short during the pass.
-struct SourceShrink {
-  std::string path;
-  int64_t expectedBytes = 0;  // its size when it was opened
-  int64_t readBytes = 0;      // what the pass read before its end
-};
-
-// Bytes after the end of a compressed source's data that were not read as
-// text (bytes other than the zeros that zcat ignores too).
-struct IgnoredSourceBytes {
-  std::string path;
-  int64_t bytes = 0;
-};
 
 // What a pass could not do and still ran to its end: lines it could not write,
 // a report it could not append, a source that was cut short under it. They are

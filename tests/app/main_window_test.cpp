@@ -25,8 +25,8 @@
 #include "app/memo_text.h"
 #include "app/outcome_text.h"
 #include "app_test_support.h"
+#include "engine/pass/statistics_run.h"
 #include "engine/write_failures.h"
-#include "report/statistics_run.h"
 
 namespace {
 

@@ -32,8 +32,16 @@ work=$(mktemp -d)
 pid=""
 writer=""
 cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
-  if [ -n "$writer" ]; then kill "$writer" 2>/dev/null || true; fi
+  # SIGTERM closes the window as a close does: it saves its state into $work,
+  # so the folder is removed only once it has ended.
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  if [ -n "$writer" ]; then
+    kill "$writer" 2>/dev/null || true
+    wait "$writer" 2>/dev/null || true
+  fi
   if [ -n "${KEEP_SCREENSHOT:-}" ] && [ -f "$work/screen.ppm" ]; then
     cp "$work/screen.ppm" "$KEEP_SCREENSHOT"
   fi

@@ -5,8 +5,8 @@
 
 #include "cli/cli_main.h"
 #include "engine/command_table.h"
+#include "engine/pass/statistics_run.h"
 #include "engine/pass_defaults.h"
-#include "report/statistics_run.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
 

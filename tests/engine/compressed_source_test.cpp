@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/source_reader.h"
+#include "engine/source/source_reader.h"
 #include "lineops/errors.h"
 #include "support/compress.h"
 #include "support/reference_lines.h"

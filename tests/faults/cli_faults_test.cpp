@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "cli/cli_main.h"
+#include "engine/pass/statistics_run.h"
 #include "faults/cli_in_child.h"
 #include "faults/fault_support.h"
-#include "report/statistics_run.h"
 #include "support/run_cli.h"
 
 namespace quillon::faults {

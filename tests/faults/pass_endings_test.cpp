@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "cli/cli_host.h"
-#include "engine/pass_frame.h"
-#include "engine/source_reader.h"
+#include "engine/pass/pass_frame.h"
+#include "engine/pass/statistics_run.h"
+#include "engine/source/source_reader.h"
 #include "faults/fault_support.h"
-#include "report/statistics_run.h"
 #include "support/cli_process.h"
 
 namespace quillon::faults {
@@ -165,7 +165,7 @@ TEST(PassEndings, FifoWithoutReaderFailsAtOnce) {
                                          "--buffer", "4",    "--log",   host.source};
        },
        0,
-       {},
+       {"Cannot write the application log", "No such device or address"},
        {0, 1, 2, 3}},
   };
   for (const Case& c : cases) {

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "engine/command_table.h"
+#include "engine/pass/statistics_run.h"
+#include "engine/run_command.h"
 #include "engine/run_driver.h"
-#include "report/run_command.h"
-#include "report/statistics_run.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "engine/source_reader.h"
+#include "engine/source/source_reader.h"
 #include "faults/fault_support.h"
 #include "lineops/errors.h"
 

@@ -7,9 +7,9 @@
 
 #include <functional>
 
+#include "engine/pass/statistics_run.h"
 #include "faults/fault_support.h"
-#include "report/app_log.h"
-#include "report/statistics_run.h"
+#include "program/app_log.h"
 
 namespace quillon::faults {
 namespace {

@@ -1,0 +1,183 @@
+#include "engine/output/block_writer.h"
+
+#include <algorithm>
+#include <new>
+
+#include "engine/process_writes.h"
+#include "lineops/errors.h"
+
+namespace quillon {
+
+namespace {
+
+std::mutex& RegistryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::vector<BlockWriter*>& Registry() {
+  static std::vector<BlockWriter*> writers;
+  return writers;
+}
+
+}  // namespace
+
+BlockWriter::BlockWriter(WriteFailures& failures, FileIdentity source)
+    : failures_(failures), source_(source), thread_([this] { Run(); }) {
+  std::lock_guard lock(RegistryMutex());
+  Registry().push_back(this);
+}
+
+void BlockWriter::FinishAll() {
+  std::lock_guard lock(RegistryMutex());
+  for (BlockWriter* writer : Registry()) writer->Wait();
+}
+
+int64_t BlockWriter::AbandonAll() {
+  std::lock_guard lock(RegistryMutex());
+  int64_t lines = 0;
+  for (BlockWriter* writer : Registry()) lines += writer->Abandon();
+  return lines;
+}
+
+uint64_t BlockWriter::BytesLeftToWriteAll() {
+  std::lock_guard lock(RegistryMutex());
+  uint64_t bytes = 0;
+  for (BlockWriter* writer : Registry()) bytes += writer->BytesLeftToWrite();
+  return bytes;
+}
+
+int64_t BlockWriter::Abandon() {
+  std::unique_lock lock(mutex_);
+  abandoned_ = true;
+  for (const Block& block : queue_) {
+    abandonedLines_ += block.lines;
+    queuedBytes_ -= block.bytes.size();
+  }
+  queue_.clear();
+  progress_.notify_all();
+  // The block being written is finished: a regular file takes it in one call,
+  // and a pipe cannot take back what it has passed on.
+  progress_.wait(lock, [this] { return !busy_; });
+  const int64_t lines = abandonedLines_;
+  lock.unlock();
+  return lines + (unsubmittedLines_ ? unsubmittedLines_() : 0);
+}
+
+uint64_t BlockWriter::BytesLeftToWrite() {
+  std::lock_guard lock(mutex_);
+  return abandoned_ ? 0 : queuedBytes_ + expectedBytes_;
+}
+
+void BlockWriter::ExpectBytes(uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  expectedBytes_ = bytes;
+}
+
+BlockWriter::~BlockWriter() {
+  {
+    std::lock_guard lock(RegistryMutex());
+    std::erase(Registry(), this);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  workReady_.notify_one();
+  thread_.join();  // the thread writes what is queued before it stops
+}
+
+ByteBuffer BlockWriter::Submit(int k, std::optional<std::string> path, ByteBuffer&& bytes,
+                               int64_t lines) {
+  std::unique_lock lock(mutex_);
+  progress_.wait(lock, [this] { return queuedBytes_ < kMaxQueuedBytes || error_ || abandoned_; });
+  if (error_) std::rethrow_exception(error_);
+  expectedBytes_ -= std::min<uint64_t>(expectedBytes_, bytes.size());
+  if (abandoned_) {
+    // The process is ending at once: the block is counted, not written.
+    abandonedLines_ += lines;
+    bytes.Clear();
+    return std::move(bytes);
+  }
+  queuedBytes_ += bytes.size();
+  queue_.push_back(Block{k, std::move(path), std::move(bytes), lines});
+  ByteBuffer spare;
+  if (!spares_.empty()) {
+    spare = std::move(spares_.back());
+    spares_.pop_back();
+  }
+  lock.unlock();
+  workReady_.notify_one();
+  return spare;
+}
+
+void BlockWriter::Finish() {
+  Wait();
+  std::lock_guard lock(mutex_);
+  if (error_) std::rethrow_exception(error_);
+}
+
+void BlockWriter::Wait() {
+  std::unique_lock lock(mutex_);
+  progress_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void BlockWriter::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    workReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, and nothing left to write
+    Block block = std::move(queue_.front());
+    queue_.pop_front();
+    busy_ = true;
+    lock.unlock();
+
+    const size_t size = block.bytes.size();
+    std::exception_ptr error;
+    try {
+      WriteBlock(block);
+    } catch (const std::bad_alloc&) {
+      error = std::make_exception_ptr(NotEnoughMemory("writing the target files"));
+    }
+    block.bytes.Clear();
+
+    lock.lock();
+    queuedBytes_ -= size;
+    busy_ = false;
+    if (error && !error_) error_ = error;
+    // Buffers go round between the targets and this queue; keeping them all
+    // keeps their pages, and their number stays bounded by the queue's size.
+    // A buffer that finds no room among them is let go.
+    try {
+      spares_.push_back(std::move(block.bytes));
+    } catch (const std::bad_alloc&) {
+    }
+    progress_.notify_all();
+  }
+}
+
+void BlockWriter::WriteBlock(Block& block) {
+  if (!block.path || block.path->empty()) {
+    std::lock_guard lock(mutex_);
+    failures_.AddLostLines(block.k, "", block.lines, "");
+    return;
+  }
+  const AppendResult result = AppendTextToFile(*block.path, block.bytes.view(), &source_);
+  if (!result.ok) {
+    std::lock_guard lock(mutex_);
+    failures_.AddLostLines(block.k, *block.path, block.lines, result.error);
+  }
+}
+
+void FinishAllWrites() {
+  BlockWriter::FinishAll();
+}
+
+int64_t AbandonAllWrites() {
+  return BlockWriter::AbandonAll();
+}
+
+uint64_t BytesLeftToWriteAll() {
+  return BlockWriter::BytesLeftToWriteAll();
+}
+
+}  // namespace quillon

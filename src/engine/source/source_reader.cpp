@@ -1,0 +1,330 @@
+#include "engine/source/source_reader.h"
+
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include "engine/memory_room.h"
+#include "engine/source/line_breaks.h"
+#include "lineops/errors.h"
+
+namespace quillon {
+
+namespace {
+
+[[noreturn]] void ThrowFileError(int error, const std::string& what, const std::string& path) {
+  throw std::system_error(error, std::generic_category(), what + " \"" + path + "\"");
+}
+
+}  // namespace
+
+SourceReader::SourceReader(const std::string& path, size_t blockSize)
+    : path_(path), blockSize_(blockSize < 1 ? 1 : blockSize), capacity_(blockSize_) {
+  // Standard input is read through a copy of its descriptor, which shares its
+  // position: opening /dev/stdin would start a file over from its beginning
+  // and fails for sockets and for files that only the caller could open.
+  fd_ = path == kStandardInputSource ? ::fcntl(0, F_DUPFD_CLOEXEC, 0)
+                                     : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) ThrowFileError(errno, "Cannot open file", path);
+  struct stat info {};
+  if (::fstat(fd_, &info) == 0) {
+    if (S_ISREG(info.st_mode)) {
+      // What lies before the position was read by someone else.
+      const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+      sizeAtOpen_ = position > 0 ? std::max<int64_t>(0, info.st_size - position) : info.st_size;
+    }
+  }
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  try {
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) ThrowFileError(errno, "Cannot read file", path);
+    source_ = OpenByteSource(fd_, path, wakeFd_);
+    buffer_ = std::make_unique<char[]>(capacity_);
+  } catch (const std::bad_alloc&) {
+    CloseDescriptors();  // the destructor does not run for a constructor that throws
+    throw NotEnoughMemory("reading the source");
+  } catch (...) {
+    CloseDescriptors();
+    throw;
+  }
+}
+
+SourceReader::~SourceReader() {
+  StopReadingAhead();
+  CloseDescriptors();
+}
+
+void SourceReader::CloseDescriptors() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+  wakeFd_ = -1;
+}
+
+void SourceReader::StopReadingAhead() {
+  if (!reader_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    quitting_ = true;
+  }
+  changed_.notify_all();
+  // The reading thread may wait for input from a pipe that sends nothing.
+  const uint64_t one = 1;
+  static_cast<void>(!::write(wakeFd_, &one, sizeof one));
+  reader_.join();
+}
+
+void SourceReader::Close() {
+  StopReadingAhead();
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) ThrowFileError(errno, "Cannot close file", path_);
+}
+
+std::optional<SourceShrink> SourceReader::Shrink() const {
+  // Compressed or not, it is the file's own size that is compared.
+  const int64_t fileBytes = source_->FileBytesRead();
+  if (!eof_ || sizeAtOpen_ < 0 || fileBytes >= sizeAtOpen_) return std::nullopt;
+  return SourceShrink{path_, sizeAtOpen_, fileBytes};
+}
+
+// A buffer of `size` bytes for a line of more than `lineSoFar` bytes. The
+// line will be copied once more into the buffer of its target, so the memory
+// the system can give must hold it twice; a line too long for that ends the
+// pass with a message rather than bringing the system to end a process.
+std::unique_ptr<char[]> SourceReader::LineBuffer(size_t size, size_t lineSoFar) const {
+  const std::optional<uint64_t> room = MemoryRoom();
+  if (!room || *room / 2 >= size) {
+    try {
+      return std::make_unique_for_overwrite<char[]>(size);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  throw CommandError("The source file \"" + path_ + "\" holds a line of more than " +
+                     std::to_string(lineSoFar >> 20) + " MiB, too long to be held in memory.");
+}
+
+bool SourceReader::Refill() {
+  const size_t kept = end_ - begin_;
+  if (!swappedThisChunk_) {
+    // The lines handed out last stay where they are: the unfinished line moves
+    // to the front of the other buffer, which takes the next block.
+    swappedThisChunk_ = true;
+    // The other buffer takes the size of a block again once a long line is
+    // past, rather than keeping the size that line needed.
+    const size_t wanted = std::max(blockSize_, 2 * kept);
+    if (spareCapacity_ < wanted || spareCapacity_ > 2 * wanted) {
+      spare_.reset();
+      spare_ = wanted > blockSize_ ? LineBuffer(wanted, kept) : std::make_unique<char[]>(wanted);
+      spareCapacity_ = wanted;
+    }
+    std::memcpy(spare_.get(), buffer_.get() + begin_, kept);
+    std::swap(buffer_, spare_);
+    std::swap(capacity_, spareCapacity_);
+    begin_ = 0;
+    end_ = kept;
+  } else if (begin_ > 0) {
+    // Keep the unfinished line, at the front; grow only when it fills the block.
+    std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
+    begin_ = 0;
+    end_ = kept;
+  }
+  if (end_ == capacity_) {
+    const size_t grown = capacity_ * 2;
+    std::unique_ptr<char[]> bigger = LineBuffer(grown, capacity_);
+    std::memcpy(bigger.get(), buffer_.get(), end_);
+    buffer_ = std::move(bigger);
+    capacity_ = grown;
+  }
+  const size_t got = source_->Read(buffer_.get() + end_, capacity_ - end_);
+  if (got == 0) {
+    eof_ = true;
+    return false;
+  }
+  end_ += got;
+  bytesRead_ += static_cast<int64_t>(got);
+  return true;
+}
+
+namespace {
+
+#if defined(__x86_64__)
+// Cuts the lines of whole 64-byte steps from scan on for as long as a step
+// holds no CR and no byte 26, so that every line break in it is an LF that
+// ends a line; p is the start of the line being cut, at or before scan.
+// Returns where it stopped: the first step it did not cut, or end.
+__attribute__((target("avx512bw"))) const char* CutPlainSteps(
+    const char* scan, const char* end, const char*& p, std::vector<std::string_view>& lines) {
+  for (; end - scan >= 64; scan += 64) {
+    const LineBreaks64 breaks = FindLineBreaks64(_mm512_loadu_si512(scan));
+    if (breaks.other != 0) return scan;
+    for (uint64_t bits = breaks.lf; bits != 0; bits &= bits - 1) {
+      const char* q = scan + std::countr_zero(bits);
+      lines.emplace_back(p, static_cast<size_t>(q - p));
+      p = q + 1;
+    }
+  }
+  return scan;
+}
+
+const bool kCutPlainSteps =
+    __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+#endif
+
+}  // namespace
+
+void SourceReader::CutLines(std::vector<std::string_view>& lines) {
+  const char* const base = buffer_.get();
+  const char* p = base + begin_;  // start of the line being cut
+  const char* const end = base + end_;
+
+  // Line breaks are found 64 bytes at a time as a bit mask, from where the
+  // last call stopped.
+  for (const char* scan = p + scanned_; scan < end; scan += 64) {
+#if defined(__x86_64__)
+    if (kCutPlainSteps && p <= scan) {
+      scan = CutPlainSteps(scan, end, p, lines);
+      if (scan == end) break;
+    }
+#endif
+    const size_t count = std::min<size_t>(64, static_cast<size_t>(end - scan));
+    for (uint64_t bits = LineBreakMask(scan, count); bits != 0; bits &= bits - 1) {
+      const char* q = scan + __builtin_ctzll(bits);
+      if (q < p) continue;  // the LF of a CR LF pair, taken with its CR
+      if (*q == kEndOfInput) {
+        if (q > p) lines.emplace_back(p, q - p);
+        stopped_ = true;
+        endedByByte26_ = true;
+        begin_ = end_;
+        scanned_ = 0;
+        return;
+      }
+      if (*q == '\r') {
+        if (q + 1 == end && !eof_) {  // the next block decides whether an LF follows
+          begin_ = static_cast<size_t>(p - base);
+          scanned_ = static_cast<size_t>(q - p);
+          return;
+        }
+        lines.emplace_back(p, q - p);
+        p = (q + 1 < end && q[1] == '\n') ? q + 2 : q + 1;
+      } else {
+        lines.emplace_back(p, q - p);
+        p = q + 1;
+      }
+    }
+  }
+  begin_ = static_cast<size_t>(p - base);
+  scanned_ = end_ - begin_;
+}
+
+bool SourceReader::Next(std::vector<std::string_view>& lines, const WaitWatch& watch) {
+  lines.clear();
+  std::unique_lock lock(mutex_);
+  if (finished_) return false;
+  if (!reader_.joinable()) {
+    aheadWanted_ = true;
+    reader_ = std::thread([this] { ReadAhead(); });
+  }
+  if (watch) {
+    // Input that comes slowly, or never (a pipe whose writer waits), must not
+    // keep the caller from its stop request or its window.
+    const auto waitStart = std::chrono::steady_clock::now();
+    while (!aheadReady_) {
+      lock.unlock();
+      const bool giveUp = watch(std::chrono::steady_clock::now() - waitStart);
+      lock.lock();
+      if (giveUp && !aheadReady_) {
+        interrupted_ = true;
+        finished_ = true;
+        return false;
+      }
+      changed_.wait_for(lock, std::chrono::milliseconds(100), [this] { return aheadReady_; });
+    }
+  }
+  changed_.wait(lock, [this] { return aheadReady_; });
+  aheadReady_ = false;
+  if (aheadError_ || !aheadMore_) {
+    finished_ = true;
+    if (aheadError_) std::rethrow_exception(aheadError_);
+    return false;
+  }
+  // The caller is done with its previous lines: their vector and their buffer
+  // go back to the reading thread for the chunk after this one.
+  lines.swap(ahead_);
+  handedStart_ = aheadStart_;
+  handedBase_ = lines.empty() ? nullptr : lines.front().data();
+  handedFileBytes_ = aheadFileBytes_;
+  aheadWanted_ = true;
+  lock.unlock();
+  changed_.notify_all();
+  return true;
+}
+
+void SourceReader::ReadAhead() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return aheadWanted_ || quitting_; });
+    if (quitting_) return;
+    aheadWanted_ = false;
+    lock.unlock();
+    bool more = false;
+    std::exception_ptr error;
+    // The bytes before the first unread one have all been handed out; refills
+    // move that byte and the file's end alike, so this is where the chunk starts.
+    const int64_t start = bytesRead_ - static_cast<int64_t>(end_ - begin_);
+    try {
+      more = NextChunk(ahead_);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    aheadMore_ = more;
+    aheadStart_ = start;
+    aheadFileBytes_ = source_->Compressed() ? source_->FileBytesRead() : -1;
+    aheadError_ = error;
+    aheadReady_ = true;
+    changed_.notify_all();
+    if (!more || error) return;
+  }
+}
+
+bool SourceReader::EndAtByte26() {
+  // Once, after the lines before byte 26 were handed out: damage found here
+  // comes after them, as any other.
+  if (!restChecked_) {
+    restChecked_ = true;
+    source_->CheckRestOfMember();
+  }
+  return false;
+}
+
+bool SourceReader::NextChunk(std::vector<std::string_view>& lines) {
+  lines.clear();
+  swappedThisChunk_ = false;
+  for (;;) {
+    if (stopped_) return EndAtByte26();
+    CutLines(lines);
+    if (!lines.empty()) return true;
+    if (stopped_) return EndAtByte26();
+    if (eof_) {
+      if (begin_ == end_) return false;
+      lines.emplace_back(buffer_.get() + begin_, end_ - begin_);
+      begin_ = end_;
+      stopped_ = true;
+      return true;
+    }
+    Refill();
+  }
+}
+
+}  // namespace quillon
