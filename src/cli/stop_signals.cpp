@@ -34,6 +34,10 @@ void OnStopSignal(int signal) {
   } else if (secondSignal == 0) {
     secondSignal = signal;
     static_cast<void>(!::write(atOnceWrite, "x", 1));
+  } else {
+    // A third: even the block being written, which a reader of a pipe may
+    // keep waiting, is not waited for.
+    ::_exit(kStoppedAtOnceStatus);
   }
   errno = savedErrno;
 }
@@ -70,6 +74,9 @@ void WatchSignals() {
   const int64_t lines = AbandonAllWrites();
   WriteToStandardError("Stopped at once: " + std::to_string(lines) +
                        " lines read were not written\n");
+  // The block being written is finished: a regular file takes it in one
+  // call, and a pipe cannot take back what it has passed on.
+  BlockWriter::FinishAll();
   ::_exit(kStoppedAtOnceStatus);
 }
 

@@ -13,8 +13,10 @@ inline constexpr int kStoppedAtOnceStatus = 4;
 // A second signal ends the program at once: no block is left half written
 // (the one being written is finished, the others are dropped), and
 // "Stopped at once: N lines read were not written" goes to standard error,
-// with the exit status kStoppedAtOnceStatus. When a stop still has blocks to
-// write a second after the signal, "Stopping: writing N MB ..." says so.
+// with the exit status kStoppedAtOnceStatus; a third does not even wait for
+// the block being written (a pipe's reader may keep it waiting). When a stop
+// still has blocks to write a second after the signal, "Stopping: writing
+// N MB ..." says so.
 void InstallStopSignals();
 
 // The signal that asked for a stop, or 0.

@@ -165,7 +165,8 @@ TEST(PassEndings, FifoWithoutReaderFailsAtOnce) {
                                          "--buffer", "4",    "--log",   host.source};
        },
        0,
-       {"Cannot write the application log", "No such device or address"},
+       // Said once, though neither the start nor the end line could be written.
+       {"Cannot write the application log \"" + program + ".log\": " + noReader + "\n"},
        {0, 1, 2, 3}},
   };
   for (const Case& c : cases) {
@@ -181,6 +182,9 @@ TEST(PassEndings, FifoWithoutReaderFailsAtOnce) {
     EXPECT_EQ(result.out, "Job is done :)\n300 records processed\n");
     if (c.errHas.empty()) {
       EXPECT_EQ(result.err, "");
+    }
+    if (std::string(c.what) == "log") {
+      EXPECT_EQ(result.err, c.errHas.at(0));
     }
     for (const std::string& text : c.errHas) {
       EXPECT_TRUE(Contains(result.err, text)) << "missing " << text << " in\n" << result.err;

@@ -55,9 +55,6 @@ int64_t BlockWriter::Abandon() {
   }
   queue_.clear();
   progress_.notify_all();
-  // The block being written is finished: a regular file takes it in one call,
-  // and a pipe cannot take back what it has passed on.
-  progress_.wait(lock, [this] { return !busy_; });
   const int64_t lines = abandonedLines_;
   lock.unlock();
   return lines + (unsubmittedLines_ ? unsubmittedLines_() : 0);

@@ -43,9 +43,10 @@ class BlockWriter {
   static void FinishAll();
 
   // For a process that is about to end at once without its buffers: every
-  // writer drops the blocks it has not begun, finishes the one it is writing
-  // and takes no more. Returns how many lines were not written, those of the
-  // dropped blocks and those still in the buffers (see CountUnsubmittedWith).
+  // writer drops the blocks it has not begun and takes no more; the one it is
+  // writing goes on (FinishAll waits for it). Returns how many lines will not
+  // be written, those of the dropped blocks and those still in the buffers
+  // (see CountUnsubmittedWith).
   static int64_t AbandonAll();
   // The bytes that every writer of the process still has to write: those
   // queued and those announced with ExpectBytes and not yet handed over.
