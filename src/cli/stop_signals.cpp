@@ -76,7 +76,7 @@ void WatchSignals() {
                        " lines read were not written\n");
   // The block being written is finished: a regular file takes it in one
   // call, and a pipe cannot take back what it has passed on.
-  BlockWriter::FinishAll();
+  FinishAllWrites();
   ::_exit(kStoppedAtOnceStatus);
 }
 
