@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/cli_process.h"
+#include "support/compress.h"
 #include "support/temp_dir.h"
 
 namespace quillon {
@@ -232,6 +233,38 @@ TEST_F(CliStopTest, StopDuringAWaitForInputComesAtOnce) {
     EXPECT_EQ(result.err, "Stopped: 0 records processed\n");
     EXPECT_FALSE(Exists(prefix + ".0.txt"));
   }
+}
+
+// Compressed text followed by bytes that never end (a download gone wrong):
+// the lines come through before those bytes are counted, and Ctrl+C during
+// the count stops the pass with every line of the text written.
+TEST_F(CliStopTest, StopWhileBytesAfterTheCompressedDataAreCounted) {
+  TempDir dir;
+  const std::string fifo = dir.File("source.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string prefix = dir.File("out");
+  int writer = -1;
+  const auto stopDuringTheCount = [&](pid_t child) {
+    writer = ::open(fifo.c_str(), O_WRONLY);
+    const std::string data = testing::Compress(testing::Format::Gzip, "a.com/\r\nb\r\n");
+    if (::write(writer, data.data(), data.size()) < 0) return;
+    const std::string junk(size_t{1} << 20, 'x');
+    // Each write returns once the tool has taken nearly all before it.
+    for (int i = 0; i < 16; ++i) {
+      if (::write(writer, junk.data(), junk.size()) < 0) return;
+    }
+    ::kill(child, SIGINT);
+  };
+  const ProcessResult result = ShellTool(
+      "'" + std::string(QUILLON_CLI_PATH) + "' blackwhite --prefix '" + prefix + "' - < " + fifo,
+      stopDuringTheCount);
+  if (writer >= 0) ::close(writer);
+
+  ASSERT_TRUE(result.exited) << result.Describe();
+  EXPECT_EQ(result.status, 130) << result.Describe();
+  EXPECT_EQ(result.err, "Stopped: 2 records processed\n");
+  EXPECT_EQ(testing::ReadFile(prefix + ".1.txt"), "a.com/\r\n");
+  EXPECT_EQ(testing::ReadFile(prefix + ".0.txt"), "b\r\n");
 }
 
 // A line of endless zero bytes through a pipe: it is read at the pace of a

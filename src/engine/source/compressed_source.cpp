@@ -80,9 +80,15 @@ void CompressedSource::CheckRestOfMember() {
 size_t CompressedSource::DecodeText(char* out, size_t size) {
   size_t given = 0;
   while (given < size && !ended_) {
-    if (!inMember_ && !NextMember()) {
-      ended_ = true;
-      break;
+    if (!inMember_) {
+      // Text decoded already is handed out before the bytes after the last
+      // member are counted: they are read to the end of the input, which a
+      // pipe may never reach, and the lines before them must not wait for it.
+      if (given > 0 && !StartsMember(format_, InputAhead(kMagicLook))) break;
+      if (!NextMember()) {
+        ended_ = true;
+        break;
+      }
     }
     // A full output may leave text inside the decoder: take it before more input.
     if (inputLeft_ == 0 && !outputPending_ && !MoreInput()) CutShort();
