@@ -24,8 +24,13 @@ namespace {
 constexpr size_t kBitsPerGram = 32;
 constexpr size_t kMostTableBytes = size_t{1} << 20;
 // Counters of how many literals hold an n-gram (hashed, so an estimate):
-// about one per n-gram of the list, at most this many.
-constexpr size_t kMostCounters = size_t{1} << 22;
+// about one per n-gram counted, at most this many (512 KiB, so that counting
+// stays in the cache); of long lists every k-th literal is counted, about
+// kMostCounted n-grams in all. 1,000,000 host names, every n-gram counted in
+// 2^22 one-byte counters: 4.7 s of CPU time for the two scanners of a pass,
+// nearly all of it waiting for memory.
+constexpr size_t kMostCounters = size_t{1} << 18;
+constexpr size_t kMostCounted = size_t{1} << 20;
 
 int Log2Ceil(size_t n) {
   return n <= 1 ? 0 : std::bit_width(n - 1);
@@ -174,19 +179,20 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width) 
 
   // How many literals hold each n-gram, estimated in saturating counters.
   {
-    const int counterBits = std::min(Log2Ceil(windows), Log2Ceil(kMostCounters));
-    std::vector<uint8_t> counts(size_t{1} << counterBits);
+    const size_t every = (windows + kMostCounted - 1) / kMostCounted;
+    const int counterBits = std::min(Log2Ceil(windows / every), Log2Ceil(kMostCounters));
+    std::vector<uint16_t> counts(size_t{1} << counterBits);
     const int counterShift = 64 - counterBits;
-    auto counterOf = [&](uint64_t hash) -> uint8_t& {
+    auto counterOf = [&](uint64_t hash) -> uint16_t& {
       return counts[counterBits == 0 ? 0 : hash >> counterShift];
     };
-    for (const Filed& f : filed) {
-      const std::string& literal = literals[f.id];
-      const auto kind = static_cast<Kind>(f.kind);
+    for (size_t n = 0; n < filed.size(); n += every) {
+      const std::string& literal = literals[filed[n].id];
+      const auto kind = static_cast<Kind>(filed[n].kind);
       const size_t gramLength = kind == kLong ? longGram_ : kShortGram;
       for (size_t offset = 0; offset + gramLength <= literal.size(); ++offset) {
-        uint8_t& count = counterOf(Hash(gramAt(literal, offset, kind), kind));
-        if (count < UINT8_MAX) ++count;
+        uint16_t& count = counterOf(Hash(gramAt(literal, offset, kind), kind));
+        if (count < UINT16_MAX) ++count;
       }
     }
     // Each literal under its rarest n-gram; of equally rare ones the first.
@@ -194,7 +200,7 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width) 
       const std::string& literal = literals[f.id];
       const auto kind = static_cast<Kind>(f.kind);
       const size_t gramLength = kind == kLong ? longGram_ : kShortGram;
-      unsigned fewest = UINT8_MAX + 1;
+      unsigned fewest = UINT16_MAX + 1;
       for (size_t offset = 0; offset + gramLength <= literal.size(); ++offset) {
         const uint64_t gram = gramAt(literal, offset, kind);
         const unsigned count = counterOf(Hash(gram, kind));
