@@ -13,9 +13,11 @@ ratio to cp, the peak memory and quillon-cli's time over the best peer's.
     bench/compare.py --check                 # peers and quillon-cli agree on a small sample
     bench/compare.py --size 256M wildcard    # wildcard rows beside their substring partners
     bench/compare.py compressed              # many on the sample as gzip -6 and zstd -3
+    bench/compare.py --size 256M hosts       # black and white lists of 5,000 to 1,000,000 hosts
 
 Everything it needs is in this folder: the sample comes from make_sample.py (written once into
---work), the mask lists from masks/.
+--work), the mask lists from masks/, the host-name lists from make_host_list.py (written once
+into --work).
 """
 
 import argparse
@@ -59,7 +61,14 @@ COMMANDS = {
     # Compressed sources: the sample compressed once into --work, beside the decompressor alone.
     "many-gzip": ["--masks", "{masks30}"],
     "many-zstd": ["--masks", "{masks30}"],
+    # Black and white lists of host names (make_host_list.py), beside grep -F -c and rg -F.
+    "blackwhite-hosts5000": ["--masks", "{hosts5000}"],
+    "blackwhite-hosts20000": ["--masks", "{hosts20000}"],
+    "blackwhite-hosts100000": ["--masks", "{hosts100000}"],
+    "blackwhite-hosts1000000": ["--masks", "{hosts1000000}"],
 }
+HOSTS = ["blackwhite-hosts5000", "blackwhite-hosts20000", "blackwhite-hosts100000",
+         "blackwhite-hosts1000000"]
 # command -> (file ending, compressor writing to standard output)
 COMPRESSED = {"many-gzip": (".gz", ["gzip", "-6", "-c"]),
               "many-zstd": (".zst", ["zstd", "-3", "-c", "-q"])}
@@ -181,6 +190,11 @@ def peers(command, source, masks, out):
                 "zstd -dc | awk": [(["sh", "-c", pipeline], None)]}
     if "-wild" in command:
         return wildcard_peers(command, src, masks, out)
+    if command.startswith("blackwhite-hosts"):
+        # grep counts the lines in one pass (the figure usually quoted); rg writes both files.
+        return {"grep -F -c": [(["grep", "-F", "-c", "-f", masks, src], out / "grep.txt")],
+                "rg -F": [(rg("-f", masks, src), out / "rg.1.txt"),
+                          (rg("-v", "-f", masks, src), out / "rg.0.txt")]}
     if not command.startswith("stata"):
         command = command.split("-")[0]  # many-unicode, single-http: the substring peers
     if command in ("many", "single"):
@@ -271,7 +285,11 @@ def compare_outputs(command, label, source, out, targets):
         prefix = "awk" if label == "awk" else "rg"
         for k in range(MAX_TARGET + 2):
             same(f"{prefix}.{k}", target(k), read_lines(out / f"{prefix}.{k}.txt"))
-    elif command == "blackwhite":
+    elif command.startswith("blackwhite") and label == "grep -F -c":
+        count = int(read_lines(out / "grep.txt")[0])
+        if count != len(target(1)):
+            problems.append(f"grep counts {count} lines vs quillon {len(target(1))}")
+    elif command.startswith("blackwhite"):
         for k in (0, 1):
             same(f"rg.{k}", target(k), read_lines(out / f"rg.{k}.txt"))
     elif command == "random":
@@ -319,7 +337,7 @@ def main():
                              "and compare their outputs")
     parser.add_argument("--check-lines", type=int, default=20000)
     args = parser.parse_args()
-    groups = {"wildcard": WILDCARD, "compressed": list(COMPRESSED)}
+    groups = {"wildcard": WILDCARD, "compressed": list(COMPRESSED), "hosts": HOSTS}
     args.commands = [c for name in args.commands for c in groups.get(name, [name])]
 
     work = Path(args.work)
@@ -347,6 +365,16 @@ def main():
         path = work / f"masks-{field}.txt"
         path.write_text("".join(m + "\n" for m in masks), encoding="utf-8")
         fields[field] = str(path)
+    for name in HOSTS:
+        count = name.removeprefix("blackwhite-hosts")
+        path = work / f"hosts-{count}.txt"
+        fields["hosts" + count] = str(path)
+        if name in args.commands and not path.exists():
+            print(f"writing {path} ...", file=sys.stderr)
+            partial = path.with_suffix(".part")
+            subprocess.run([sys.executable, str(BENCH / "make_host_list.py"), count,
+                            "-o", str(partial)], check=True)
+            partial.rename(path)
 
     def clean(source):
         shutil.rmtree(out, ignore_errors=True)

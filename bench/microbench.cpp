@@ -134,7 +134,8 @@ std::vector<std::string> MaskList(int kind, const std::string& addresses) {
 }
 
 // Args: the mask list (0 endings, 1 words, 2 host names) and the engine
-// (LiteralScanner::Engine: 1 fingerprint at its widest, 2 with AVX2, 3 Aho-Corasick).
+// (LiteralScanner::Engine: 1 fingerprint at its widest, 2 with AVX2, 3 Aho-Corasick,
+// 4 n-grams at their widest, 6 n-grams in plain code).
 void BM_ScanLiterals(benchmark::State& state) {
   const std::string text = MakeAddresses(20000);
   quillon::LiteralScanner scanner(MaskList(static_cast<int>(state.range(0)), text),
@@ -146,7 +147,7 @@ void BM_ScanLiterals(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ScanLiterals)->ArgsProduct({{0, 1, 2}, {1, 2, 3}});
+BENCHMARK(BM_ScanLiterals)->ArgsProduct({{0, 1, 2}, {1, 2, 3, 4, 6}});
 
 }  // namespace
 

@@ -320,7 +320,8 @@ void CompareScanners(const std::vector<std::string>& literals, std::string_view 
   }
   std::sort(expected.begin(), expected.end());
   using Engine = quillon::LiteralScanner::Engine;
-  for (const Engine engine : {Engine::Fingerprint, Engine::FingerprintAvx2, Engine::AhoCorasick}) {
+  for (const Engine engine : {Engine::Fingerprint, Engine::FingerprintAvx2, Engine::AhoCorasick,
+                              Engine::Grams, Engine::GramsAvx2, Engine::GramsPlain}) {
     quillon::LiteralScanner scanner(literals, engine);
     FUZZ_CHECK(ScanWith(scanner, text) == expected, "literal scanner, engine %d",
                static_cast<int>(engine));

@@ -5,7 +5,9 @@ namespace quillon {
 LiteralScanner::LiteralScanner(const std::vector<std::string>& literals, Engine engine) {
   const bool tooManyForTheFilter =
       engine == Engine::Fastest && literals.size() > kMostFingerprintLiterals;
-  if (engine != Engine::AhoCorasick && !tooManyForTheFilter && FingerprintScanner::Supported()) {
+  const bool fingerprint = engine == Engine::Fastest || engine == Engine::Fingerprint ||
+                           engine == Engine::FingerprintAvx2;
+  if (fingerprint && !tooManyForTheFilter && FingerprintScanner::Supported()) {
     fingerprint_ = std::make_unique<FingerprintScanner>(
         literals, engine == Engine::FingerprintAvx2 ? FingerprintScanner::Width::kAvx2
                                                     : FingerprintScanner::Width::kWidest);
@@ -13,14 +15,54 @@ LiteralScanner::LiteralScanner(const std::vector<std::string>& literals, Engine 
     if (adaptive_) literals_ = literals;
     return;
   }
-  automaton_ = std::make_unique<AhoCorasickScanner>(literals);
+  // Without the fingerprint scanner a short list starts (and stays) with the
+  // automaton: on 64 MB of web addresses, 30 and 255 endings, the n-gram
+  // filter in plain code 0.43 and 0.37 GB/s, the automaton 1.39 and 1.33.
+  const bool grams = engine == Engine::Grams || engine == Engine::GramsAvx2 ||
+                     engine == Engine::GramsPlain ||
+                     (engine == Engine::Fastest && tooManyForTheFilter && SuitGrams(literals));
+  UseGramsOrAutomaton(literals, grams,
+                      engine == Engine::GramsAvx2    ? GramScanner::Width::kAvx2
+                      : engine == Engine::GramsPlain ? GramScanner::Width::kPlain
+                                                     : GramScanner::Width::kWidest);
 }
 
-void LiteralScanner::UseAhoCorasick() {
-  automaton_ = std::make_unique<AhoCorasickScanner>(literals_);
+bool LiteralScanner::SuitGrams(const std::vector<std::string>& literals) {
+  size_t used = 0;
+  size_t shorter = 0;
+  for (const std::string& literal : literals) {
+    if (literal.empty()) continue;
+    ++used;
+    if (literal.size() < GramScanner::kShortGram) ++shorter;
+  }
+  return used > 0 && static_cast<double>(shorter) <= kMostShortShare * static_cast<double>(used);
+}
+
+void LiteralScanner::UseGramsOrAutomaton(const std::vector<std::string>& literals, bool grams,
+                                         GramScanner::Width width) {
+  if (!grams) {
+    automaton_ = std::make_unique<AhoCorasickScanner>(literals);
+    return;
+  }
+  grams_ = std::make_unique<GramScanner>(literals, width);
+  // The short literals keep their ids; the others are empty there.
+  std::vector<std::string> shorter(literals.size());
+  bool any = false;
+  for (size_t i = 0; i < literals.size(); ++i) {
+    if (!literals[i].empty() && literals[i].size() < GramScanner::kShortGram) {
+      shorter[i] = literals[i];
+      any = true;
+    }
+  }
+  if (any) rest_ = std::make_unique<AhoCorasickScanner>(shorter);
+}
+
+void LiteralScanner::LeaveFingerprint() {
   fingerprint_.reset();
   adaptive_ = false;
-  std::vector<std::string>().swap(literals_);
+  const std::vector<std::string> literals = std::move(literals_);
+  literals_.clear();
+  UseGramsOrAutomaton(literals, SuitGrams(literals));
 }
 
 }  // namespace quillon

@@ -37,6 +37,7 @@ TEST(CpuFeaturesTest, MatchersRunOnProcessorsWithoutTheirFeatures) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const char* const kTests =
       "MaskMatcherTest.*:LiteralScannerTest.MovesTo*:LiteralScannerTest.NoLiterals*:"
+      "LiteralScannerTest.LongLists*:"
       "PrepareLineTest.*:Md5*";
   // core2duo: no SSE4.2, POPCNT or AVX; max without POPCNT: AVX2 and BMI2
   // but no POPCNT, which the compiler may use in code for those targets.

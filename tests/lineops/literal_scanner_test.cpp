@@ -32,11 +32,22 @@ Found PlainSearch(const std::vector<std::string>& literals, std::string_view byt
 
 // Every way of scanning that this machine can run: the scanner as a pass uses
 // it, each engine on its own (the fingerprint ones with AVX-512 VBMI where the
-// processor has it, and with AVX2), and the automaton with a full row for
-// the root alone, so that every other state takes the path without one.
-enum class Way { Fastest, Fingerprint, FingerprintAvx2, AhoCorasick, AhoCorasickSparse };
-constexpr Way kWays[] = {Way::Fastest, Way::Fingerprint, Way::FingerprintAvx2, Way::AhoCorasick,
-                         Way::AhoCorasickSparse};
+// processor has it, and with AVX2), the automaton with a full row for the
+// root alone, so that every other state takes the path without one, and the
+// n-gram scanner (beside the automaton for literals shorter than 4 bytes).
+enum class Way {
+  Fastest,
+  Fingerprint,
+  FingerprintAvx2,
+  AhoCorasick,
+  AhoCorasickSparse,
+  Grams,
+  GramsAvx2,
+  GramsPlain
+};
+constexpr Way kWays[] = {Way::Fastest,     Way::Fingerprint,       Way::FingerprintAvx2,
+                         Way::AhoCorasick, Way::AhoCorasickSparse, Way::Grams,
+                         Way::GramsAvx2,   Way::GramsPlain};
 
 const char* Name(Way way) {
   switch (way) {
@@ -50,6 +61,12 @@ const char* Name(Way way) {
       return "Aho-Corasick";
     case Way::AhoCorasickSparse:
       return "Aho-Corasick, root row only";
+    case Way::Grams:
+      return "n-grams";
+    case Way::GramsAvx2:
+      return "n-grams AVX2";
+    case Way::GramsPlain:
+      return "n-grams plain";
   }
   return "?";
 }
@@ -73,6 +90,15 @@ class AnyScanner {
         break;
       case Way::AhoCorasickSparse:
         automaton_ = std::make_unique<AhoCorasickScanner>(literals, 0);
+        break;
+      case Way::Grams:
+        literal_ = std::make_unique<LiteralScanner>(literals, LiteralScanner::Engine::Grams);
+        break;
+      case Way::GramsAvx2:
+        literal_ = std::make_unique<LiteralScanner>(literals, LiteralScanner::Engine::GramsAvx2);
+        break;
+      case Way::GramsPlain:
+        literal_ = std::make_unique<LiteralScanner>(literals, LiteralScanner::Engine::GramsPlain);
         break;
     }
   }
@@ -186,10 +212,11 @@ TEST(LiteralScannerTest, LiteralAtEveryPositionNearTheEnd) {
 }
 
 // Literals that many positions of the text pass the fingerprint filter for,
-// and rarely match there, move a scanner to the automaton after its first
-// long run; web address endings on web addresses keep the fingerprint
-// scanner. The answers stay the same across the move.
-TEST(LiteralScannerTest, MovesToAhoCorasickWhenTheFilterLetsMuchThrough) {
+// and rarely match there, move a scanner to the n-gram scanner after its
+// first long run (host names); web address endings on web addresses keep the
+// fingerprint scanner. Lists this short start with the automaton where the
+// processor lacks AVX2. The answers stay the same across the move.
+TEST(LiteralScannerTest, MovesToAnotherEngineWhenTheFilterLetsMuchThrough) {
   std::string addresses;
   for (int i = 0; addresses.size() < (size_t{1} << 18); ++i) {
     addresses += "https://www.site" + std::to_string(i * 7919 % 10007) + ".com/page/" +
@@ -211,8 +238,58 @@ TEST(LiteralScannerTest, MovesToAhoCorasickWhenTheFilterLetsMuchThrough) {
       std::sort(found.begin(), found.end());
       ASSERT_EQ(found, PlainSearch(*literals, text)) << run;
       ASSERT_EQ(found, reference(text)) << run;
-      const bool moved = literals == &hosts && run > 0;
-      EXPECT_EQ(scanner.usesAhoCorasick(), moved || !FingerprintScanner::Supported()) << run;
+      // Without AVX2 both lists stay with the automaton.
+      const bool fingerprint = FingerprintScanner::Supported();
+      EXPECT_EQ(scanner.usesGrams(), fingerprint && literals == &hosts && run > 0) << run;
+      EXPECT_EQ(scanner.usesAhoCorasick(), !fingerprint) << run;
+    }
+  }
+}
+
+// Lists of thousands of literals, as host names and the pieces of wildcard
+// masks are: many share n-grams (so the n-gram tables hold runs of entries
+// and their hash tables collide), some hold others, some are filed under
+// n-grams that occur in the text without them. The scanner as a pass uses it
+// starts with the n-gram scanner, beside the automaton for the few shorter
+// than four bytes; with more of those, with the automaton alone.
+TEST(LiteralScannerTest, LongListsOfLiteralsOfFourBytesOrMore) {
+  std::mt19937 random(11);
+  const std::string alphabet = std::string("abc.-w\x80\xFF") + '\0';
+  auto draw = [&](size_t length, size_t letters) {
+    std::string text(length, ' ');
+    for (char& c : text) c = alphabet[random() % letters];
+    return text;
+  };
+  for (int round = 0; round < 8; ++round) {
+    std::vector<std::string> literals;
+    const size_t letters = round % 2 == 0 ? 4 : alphabet.size();
+    // The shortest literal sets the length of the long n-grams: 5 to 8 bytes.
+    const size_t shortest = 4 + round % 5;
+    for (size_t i = 0; i < 5000; ++i) literals.push_back(draw(shortest + random() % 14, letters));
+    for (size_t i = 0; i < 40; ++i) {
+      const std::string& whole = literals[random() % literals.size()];
+      const size_t start = whole.size() > shortest ? random() % 2 : 0;
+      literals.push_back(
+          whole.substr(start, shortest + random() % (whole.size() - start - shortest + 1)));
+    }
+    // Rounds 2 to 5: a few shorter than four bytes; rounds 6 and 7 too many.
+    const size_t shorter = round < 2 ? 0 : round < 6 ? 50 : 500;
+    for (size_t i = 0; i < shorter; ++i) literals.push_back(draw(1 + random() % 3, letters));
+    literals.push_back(literals[7]);  // the same literal twice
+    LiteralScanner fastest(literals);
+    EXPECT_EQ(fastest.usesGrams(), round < 6) << round;
+    EXPECT_EQ(fastest.usesAhoCorasick(), round >= 6) << round;
+    AnyScanner grams(literals, Way::Grams);
+    AnyScanner plain(literals, Way::GramsPlain);
+    for (const size_t length : {size_t{3}, size_t{7}, size_t{9}, size_t{1000}, size_t{70001}}) {
+      const std::string text = draw(length, letters);
+      const Found expected = PlainSearch(literals, text);
+      Found found;
+      fastest.Scan(text, [&](unsigned id, size_t end) { found.emplace_back(id, end); });
+      std::sort(found.begin(), found.end());
+      ASSERT_EQ(found, expected) << "round " << round << ", text of " << length;
+      ASSERT_EQ(grams(text), expected) << "round " << round << ", text of " << length;
+      ASSERT_EQ(plain(text), expected) << "round " << round << ", text of " << length;
     }
   }
 }

@@ -1,0 +1,477 @@
+#include "lineops/gram_scanner.h"
+
+// GCC 12 reports the deliberately undefined vectors inside its own AVX-512
+// intrinsics as used uninitialised once they are inlined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+
+#include <algorithm>
+#include <bit>
+#include <stdexcept>
+
+namespace quillon {
+
+namespace {
+
+// The second filter: bits of its table per n-gram filed (two of them set per
+// n-gram), and the most it may hold (bytes), so that it stays in the cache.
+// Not measured apart: it only sees the positions that passed the first.
+constexpr size_t kBitsPerGram = 32;
+constexpr size_t kMostTableBytes = size_t{1} << 20;
+// Counters of how many literals hold an n-gram (hashed, so an estimate):
+// about one per n-gram counted, at most this many (512 KiB, so that counting
+// stays in the cache); of long lists every k-th literal is counted, about
+// kMostCounted n-grams in all. 1,000,000 host names, every n-gram counted in
+// 2^22 one-byte counters: 4.7 s of CPU time for the two scanners of a pass,
+// nearly all of it waiting for memory.
+constexpr size_t kMostCounters = size_t{1} << 18;
+constexpr size_t kMostCounted = size_t{1} << 20;
+
+int Log2Ceil(size_t n) {
+  return n <= 1 ? 0 : std::bit_width(n - 1);
+}
+
+// Bits of the first filter's table per n-gram (one set per n-gram), and the
+// most it may hold (bytes). Scanning 64 MB of the benchmark sample for its
+// 5,000 and 100,000 most frequent host names (CPU time, busy machine, GB/s):
+// 32 bits and 512 KiB 0.77 and 0.32; 128 bits and 512 KiB 0.76 and 0.32;
+// 128 bits and 1 MiB 0.71 and 0.24; 64 bits and 2 MiB 0.86 and 0.28. The
+// same with the first filter in plain code instead of AVX-512: 0.45 and
+// 0.22. One length of long n-gram for all (the shortest literal's, so one
+// hash a position instead of an 8-byte one and a 4-byte one for the
+// literals of 5 to 7 bytes): 5,000 host names 0.50 -> 0.77.
+constexpr size_t kCoarseBitsPerGram = 32;
+constexpr size_t kMostCoarseBytes = size_t{1} << 19;
+
+bool HasAvx512Vbmi() {
+  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+         __builtin_cpu_supports("avx512vbmi") != 0;
+}
+bool HasAvx2() {
+  return __builtin_cpu_supports("avx2") != 0;
+}
+
+#define QUILLON_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#define QUILLON_AVX2 __attribute__((target("avx2")))
+
+// Lanes of the first filter: 32-bit hashes of the n-grams at the positions
+// of a vector, tested against the bit table; a bit per position that passes.
+struct CoarseKeys {
+  uint32_t highMask;
+  uint32_t low;
+  uint32_t high;
+  uint32_t shortKey;
+  int shift;
+};
+
+QUILLON_VBMI inline uint64_t TestVbmi(__m512i hash, const uint32_t* table, int shift) {
+  const __m512i index = _mm512_srlv_epi32(hash, _mm512_set1_epi32(shift));
+  const __m512i words = _mm512_i32gather_epi32(_mm512_srli_epi32(index, 5), table, 4);
+  const __m512i bit = _mm512_srlv_epi32(words, _mm512_and_si512(index, _mm512_set1_epi32(31)));
+  return _mm512_test_epi32_mask(bit, _mm512_set1_epi32(1));
+}
+
+QUILLON_AVX2 inline uint64_t TestAvx2(__m256i hash, const uint32_t* table, int shift) {
+  const __m256i index = _mm256_srlv_epi32(hash, _mm256_set1_epi32(shift));
+  const __m256i words =
+      _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(table),
+                                  _mm256_srli_epi32(index, 5), _mm256_set1_epi32(-1), 4);
+  const __m256i bit = _mm256_srlv_epi32(words, _mm256_and_si256(index, _mm256_set1_epi32(31)));
+  const __m256i set = _mm256_slli_epi32(bit, 31);
+  return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(set)));
+}
+
+template <bool kLong, bool kShort>
+QUILLON_VBMI inline void CoarseVbmi(const unsigned char* at, const uint32_t* table,
+                                    const CoarseKeys& keys, const __m512i& lowIndex,
+                                    const __m512i& highIndex, uint64_t& longBits,
+                                    uint64_t& shortBits, int shift) {
+  // 16 positions: bytes [i, i + 4) and [i + 4, i + 8) of each in a lane.
+  const __m512i bytes =
+      _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+  const __m512i low = _mm512_permutexvar_epi8(lowIndex, bytes);
+  if constexpr (kLong) {
+    const __m512i high = _mm512_and_si512(_mm512_permutexvar_epi8(highIndex, bytes),
+                                          _mm512_set1_epi32(static_cast<int>(keys.highMask)));
+    const __m512i hash =
+        _mm512_xor_si512(_mm512_mullo_epi32(low, _mm512_set1_epi32(static_cast<int>(keys.low))),
+                         _mm512_mullo_epi32(high, _mm512_set1_epi32(static_cast<int>(keys.high))));
+    longBits |= TestVbmi(hash, table, keys.shift) << shift;
+  }
+  if constexpr (kShort) {
+    const __m512i hash =
+        _mm512_mullo_epi32(low, _mm512_set1_epi32(static_cast<int>(keys.shortKey)));
+    shortBits |= TestVbmi(hash, table, keys.shift) << shift;
+  }
+}
+
+template <bool kLong, bool kShort>
+QUILLON_AVX2 inline void CoarseAvx2(const unsigned char* at, const uint32_t* table,
+                                    const CoarseKeys& keys, const __m256i& lowIndex,
+                                    const __m256i& highIndex, uint64_t& longBits,
+                                    uint64_t& shortBits, int shift) {
+  // 8 positions: each 128-bit half holds bytes [0, 16) from `at`, and the
+  // shuffles pick bytes [i, i + 4) and [i + 4, i + 8) of position i.
+  const __m256i bytes =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+  const __m256i low = _mm256_shuffle_epi8(bytes, lowIndex);
+  if constexpr (kLong) {
+    const __m256i high = _mm256_and_si256(_mm256_shuffle_epi8(bytes, highIndex),
+                                          _mm256_set1_epi32(static_cast<int>(keys.highMask)));
+    const __m256i hash =
+        _mm256_xor_si256(_mm256_mullo_epi32(low, _mm256_set1_epi32(static_cast<int>(keys.low))),
+                         _mm256_mullo_epi32(high, _mm256_set1_epi32(static_cast<int>(keys.high))));
+    longBits |= TestAvx2(hash, table, keys.shift) << shift;
+  }
+  if constexpr (kShort) {
+    const __m256i hash =
+        _mm256_mullo_epi32(low, _mm256_set1_epi32(static_cast<int>(keys.shortKey)));
+    shortBits |= TestAvx2(hash, table, keys.shift) << shift;
+  }
+}
+
+}  // namespace
+
+GramScanner::GramScanner(const std::vector<std::string>& literals, Width width) {
+  if (width == Width::kWidest && HasAvx512Vbmi()) {
+    vectors_ = Vectors::kVbmi;
+  } else if (width == Width::kAvx2 && HasAvx2()) {
+    vectors_ = Vectors::kAvx2;
+  }
+  struct Filed {
+    uint64_t gram;
+    uint32_t kind;
+    uint32_t id;
+    uint32_t offset;
+  };
+  // The long n-grams are as long as the shortest literal of five bytes or more.
+  for (const std::string& literal : literals) {
+    if (literal.size() > kShortGram) longGram_ = std::min(longGram_, literal.size());
+  }
+  longMask_ = longGram_ == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * longGram_)) - 1;
+  highMask_ = static_cast<uint32_t>(longMask_ >> 32);
+  std::vector<Filed> filed;
+  size_t windows = 0;
+  size_t poolBytes = 0;
+  for (size_t id = 0; id < literals.size(); ++id) {
+    const std::string& literal = literals[id];
+    if (literal.size() < kShortGram) continue;
+    if (literal.size() >= UINT32_MAX) throw std::length_error("literal too long");
+    const Kind kind = literal.size() >= longGram_ ? kLong : kShort;
+    const size_t gramLength = kind == kLong ? longGram_ : kShortGram;
+    windows += literal.size() - gramLength + 1;
+    poolBytes += literal.size();
+    filed.push_back({0, static_cast<uint32_t>(kind), static_cast<uint32_t>(id), 0});
+  }
+  if (filed.empty()) return;
+  if (filed.size() >= UINT32_MAX / 2) throw std::length_error("too many literals");
+
+  auto gramAt = [&](const std::string& literal, size_t offset, Kind kind) {
+    uint64_t gram = 0;
+    std::memcpy(&gram, literal.data() + offset, kind == kLong ? longGram_ : kShortGram);
+    return gram;
+  };
+
+  // How many literals hold each n-gram, estimated in saturating counters.
+  {
+    const size_t every = (windows + kMostCounted - 1) / kMostCounted;
+    const int counterBits = std::min(Log2Ceil(windows / every), Log2Ceil(kMostCounters));
+    std::vector<uint16_t> counts(size_t{1} << counterBits);
+    const int counterShift = 64 - counterBits;
+    auto counterOf = [&](uint64_t hash) -> uint16_t& {
+      return counts[counterBits == 0 ? 0 : hash >> counterShift];
+    };
+    for (size_t n = 0; n < filed.size(); n += every) {
+      const std::string& literal = literals[filed[n].id];
+      const auto kind = static_cast<Kind>(filed[n].kind);
+      const size_t gramLength = kind == kLong ? longGram_ : kShortGram;
+      for (size_t offset = 0; offset + gramLength <= literal.size(); ++offset) {
+        uint16_t& count = counterOf(Hash(gramAt(literal, offset, kind), kind));
+        if (count < UINT16_MAX) ++count;
+      }
+    }
+    // Each literal under its rarest n-gram; of equally rare ones the first.
+    for (Filed& f : filed) {
+      const std::string& literal = literals[f.id];
+      const auto kind = static_cast<Kind>(f.kind);
+      const size_t gramLength = kind == kLong ? longGram_ : kShortGram;
+      unsigned fewest = UINT16_MAX + 1;
+      for (size_t offset = 0; offset + gramLength <= literal.size(); ++offset) {
+        const uint64_t gram = gramAt(literal, offset, kind);
+        const unsigned count = counterOf(Hash(gram, kind));
+        if (count < fewest) {
+          fewest = count;
+          f.gram = gram;
+          f.offset = static_cast<uint32_t>(offset);
+        }
+      }
+    }
+  }
+
+  // Literals grouped by kind and n-gram, those of one n-gram in order of id.
+  std::sort(filed.begin(), filed.end(), [](const Filed& a, const Filed& b) {
+    if (a.kind != b.kind) return a.kind < b.kind;
+    if (a.gram != b.gram) return a.gram < b.gram;
+    return a.id < b.id;
+  });
+  const size_t arenaBytes = poolBytes + filed.size() * sizeof(Header);
+  if (arenaBytes >= UINT32_MAX) throw std::length_error("too many literal bytes");
+  arena_.reserve(arenaBytes);
+  size_t grams[2] = {0, 0};
+  for (size_t e = 0; e < filed.size(); ++e) {
+    if (e == 0 || filed[e - 1].kind != filed[e].kind || filed[e - 1].gram != filed[e].gram) {
+      ++grams[filed[e].kind];
+    }
+  }
+  kinds_ = grams[kShort] == 0 ? kLongOnly : grams[kLong] == 0 ? kShortOnly : kBoth;
+
+  const size_t allGrams = grams[kLong] + grams[kShort];
+  const int wordBits = std::clamp(Log2Ceil(allGrams * kBitsPerGram / 64), 6,
+                                  Log2Ceil(kMostTableBytes / sizeof(uint64_t)));
+  bits_.assign(size_t{1} << wordBits, 0);
+  wordShift_ = 64 - wordBits;
+  for (int kind = kLong; kind <= kShort; ++kind) {
+    if (grams[kind] == 0) continue;
+    const int slotBits = std::max(1, Log2Ceil(grams[kind] * 2));
+    slots_[kind].assign(size_t{1} << slotBits, Slot{});
+    slotShift_[kind] = 64 - slotBits;
+  }
+  const int coarseBits =
+      std::clamp(Log2Ceil(allGrams * kCoarseBitsPerGram), 5, Log2Ceil(kMostCoarseBytes * 8));
+  coarse_.assign(size_t{1} << (coarseBits - 5), 0);
+  coarseShift_ = 32 - coarseBits;
+  for (size_t e = 0; e < filed.size();) {
+    const Filed& f = filed[e];
+    size_t end = e + 1;
+    while (end < filed.size() && filed[end].kind == f.kind && filed[end].gram == f.gram) ++end;
+    const auto kind = static_cast<Kind>(f.kind);
+    const auto low = static_cast<uint32_t>(f.gram);
+    const uint32_t coarse =
+        kind == kShort ? low * kCoarseShort
+                       : (low * kCoarseLow) ^ (static_cast<uint32_t>(f.gram >> 32) * kCoarseHigh);
+    coarse_[(coarse >> coarseShift_) >> 5] |= uint32_t{1} << ((coarse >> coarseShift_) & 31);
+    const uint64_t hash = Hash(f.gram, kind);
+    bits_[hash >> wordShift_] |= (uint64_t{1} << (hash & 63)) | (uint64_t{1} << ((hash >> 6) & 63));
+    std::vector<Slot>& slots = slots_[kind];
+    const uint64_t mask = slots.size() - 1;
+    uint64_t at = hash >> slotShift_[kind];
+    while (slots[at].count != 0) at = (at + 1) & mask;
+    slots[at] = {f.gram, static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(end - e)};
+    for (; e < end; ++e) {
+      const std::string& literal = literals[filed[e].id];
+      const Header header{filed[e].id, filed[e].offset, static_cast<uint32_t>(literal.size())};
+      const auto* bytes = reinterpret_cast<const unsigned char*>(&header);
+      arena_.insert(arena_.end(), bytes, bytes + sizeof header);
+      arena_.insert(arena_.end(), literal.begin(), literal.end());
+    }
+  }
+  candidates_.resize(2 * kWindow);
+  located_.reserve(2 * kWindow);
+}
+
+size_t GramScanner::bytesHeld() const {
+  return bits_.size() * sizeof(uint64_t) + (slots_[0].size() + slots_[1].size()) * sizeof(Slot) +
+         arena_.size();
+}
+
+template <bool kWithLong, bool kWithShort>
+size_t GramScanner::Filter(const unsigned char* data, size_t from, size_t to, size_t window,
+                           size_t count) {
+  for (size_t pos = from; pos < to; ++pos) {
+    uint32_t low;
+    uint32_t high;
+    std::memcpy(&low, data + pos, 4);
+    std::memcpy(&high, data + pos + 4, 4);
+    high &= highMask_;
+    if constexpr (kWithLong) {
+      if (CoarsePasses((low * kCoarseLow) ^ (high * kCoarseHigh))) [[unlikely]] {
+        Refine(data, pos, kLong, window, count);
+      }
+    }
+    if constexpr (kWithShort) {
+      if (CoarsePasses(low * kCoarseShort)) [[unlikely]] {
+        Refine(data, pos, kShort, window, count);
+      }
+    }
+  }
+  return count;
+}
+
+QUILLON_VBMI size_t GramScanner::FilterVbmi(const unsigned char* data, size_t size, size_t window,
+                                            size_t end, size_t& count) {
+  alignas(64) unsigned char lowBytes[64];
+  alignas(64) unsigned char highBytes[64];
+  for (int i = 0; i < 64; ++i) {
+    lowBytes[i] = static_cast<unsigned char>(i / 4 + i % 4);
+    highBytes[i] = static_cast<unsigned char>(i / 4 + i % 4 + 4);
+  }
+  const __m512i lowIndex = _mm512_load_si512(lowBytes);
+  const __m512i highIndex = _mm512_load_si512(highBytes);
+  const CoarseKeys keys{highMask_, kCoarseLow, kCoarseHigh, kCoarseShort, coarseShift_};
+  const uint32_t* const table = coarse_.data();
+  // 64 positions a step, 16 a vector, each reading 32 bytes.
+  size_t pos = window;
+  for (; pos + 64 <= end && pos + 48 + 32 <= size; pos += 64) {
+    uint64_t longBits = 0;
+    uint64_t shortBits = 0;
+    for (int v = 0; v < 4; ++v) {
+      switch (kinds_) {
+        case kBoth:
+          CoarseVbmi<true, true>(data + pos + 16 * v, table, keys, lowIndex, highIndex, longBits,
+                                 shortBits, 16 * v);
+          break;
+        case kLongOnly:
+          CoarseVbmi<true, false>(data + pos + 16 * v, table, keys, lowIndex, highIndex, longBits,
+                                  shortBits, 16 * v);
+          break;
+        case kShortOnly:
+          CoarseVbmi<false, true>(data + pos + 16 * v, table, keys, lowIndex, highIndex, longBits,
+                                  shortBits, 16 * v);
+          break;
+      }
+    }
+    if ((longBits | shortBits) == 0) [[likely]]
+      continue;
+    // In order of position; at one position the long n-gram first, as the
+    // plain filter has it.
+    for (uint64_t any = longBits | shortBits; any != 0; any &= any - 1) {
+      const int i = __builtin_ctzll(any);
+      if ((longBits >> i) & 1) Refine(data, pos + i, kLong, window, count);
+      if ((shortBits >> i) & 1) Refine(data, pos + i, kShort, window, count);
+    }
+  }
+  return pos;
+}
+
+QUILLON_AVX2 size_t GramScanner::FilterAvx2(const unsigned char* data, size_t size, size_t window,
+                                            size_t end, size_t& count) {
+  alignas(32) unsigned char lowBytes[32];
+  alignas(32) unsigned char highBytes[32];
+  for (int i = 0; i < 32; ++i) {
+    lowBytes[i] = static_cast<unsigned char>(i / 4 + i % 4);
+    highBytes[i] = static_cast<unsigned char>(i / 4 + i % 4 + 4);
+  }
+  const __m256i lowIndex = _mm256_load_si256(reinterpret_cast<const __m256i*>(lowBytes));
+  const __m256i highIndex = _mm256_load_si256(reinterpret_cast<const __m256i*>(highBytes));
+  const CoarseKeys keys{highMask_, kCoarseLow, kCoarseHigh, kCoarseShort, coarseShift_};
+  const uint32_t* const table = coarse_.data();
+  // 32 positions a step, 8 a vector, each reading 16 bytes.
+  size_t pos = window;
+  for (; pos + 32 <= end && pos + 24 + 16 <= size; pos += 32) {
+    uint64_t longBits = 0;
+    uint64_t shortBits = 0;
+    for (int v = 0; v < 4; ++v) {
+      switch (kinds_) {
+        case kBoth:
+          CoarseAvx2<true, true>(data + pos + 8 * v, table, keys, lowIndex, highIndex, longBits,
+                                 shortBits, 8 * v);
+          break;
+        case kLongOnly:
+          CoarseAvx2<true, false>(data + pos + 8 * v, table, keys, lowIndex, highIndex, longBits,
+                                  shortBits, 8 * v);
+          break;
+        case kShortOnly:
+          CoarseAvx2<false, true>(data + pos + 8 * v, table, keys, lowIndex, highIndex, longBits,
+                                  shortBits, 8 * v);
+          break;
+      }
+    }
+    if ((longBits | shortBits) == 0) [[likely]]
+      continue;
+    for (uint64_t any = longBits | shortBits; any != 0; any &= any - 1) {
+      const int i = __builtin_ctzll(any);
+      if ((longBits >> i) & 1) Refine(data, pos + i, kLong, window, count);
+      if ((shortBits >> i) & 1) Refine(data, pos + i, kShort, window, count);
+    }
+  }
+  return pos;
+}
+
+size_t GramScanner::FindCandidates(const unsigned char* data, size_t size, size_t window,
+                                   size_t length) {
+  // Positions with 8 bytes after them are read in place; the last few
+  // positions of the text, with 4 to 7 bytes after them, from a zero-padded
+  // copy, for the short n-grams alone.
+  const size_t end = window + length;
+  size_t count = 0;
+  size_t from = window;
+  if (vectors_ == Vectors::kVbmi) {
+    from = FilterVbmi(data, size, window, end, count);
+  } else if (vectors_ == Vectors::kAvx2) {
+    from = FilterAvx2(data, size, window, end, count);
+  }
+  const size_t direct = size >= kLongGram ? std::clamp(size - kLongGram + 1, from, end) : from;
+  switch (kinds_) {
+    case kBoth:
+      count = Filter<true, true>(data, from, direct, window, count);
+      break;
+    case kLongOnly:
+      count = Filter<true, false>(data, from, direct, window, count);
+      break;
+    case kShortOnly:
+      count = Filter<false, true>(data, from, direct, window, count);
+      break;
+  }
+  if (direct < end) count = FilterTail(data, size, direct, end, window, count);
+  return count;
+}
+
+size_t GramScanner::FilterTail(const unsigned char* data, size_t size, size_t from, size_t to,
+                               size_t window, size_t count) {
+  // A zero-padded copy: the n-grams that fit before the end are tested.
+  unsigned char tail[2 * kLongGram] = {};
+  std::memcpy(tail, data + from, size - from);
+  for (size_t pos = from; pos < to; ++pos) {
+    const unsigned char* const at = tail + (pos - from);
+    uint32_t low;
+    uint32_t high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + 4, 4);
+    high &= highMask_;
+    const size_t room = size - pos;
+    if (kinds_ != kShortOnly && room >= longGram_ &&
+        CoarsePasses((low * kCoarseLow) ^ (high * kCoarseHigh))) {
+      Refine(tail, pos - from, kLong, window - from, count);
+    }
+    if (kinds_ != kLongOnly && room >= kShortGram && CoarsePasses(low * kCoarseShort)) {
+      Refine(tail, pos - from, kShort, window - from, count);
+    }
+  }
+  return count;
+}
+
+void GramScanner::Locate(const unsigned char* data, size_t size, size_t window, size_t passed) {
+  located_.clear();
+  const uint32_t* const candidates = candidates_.data();
+  auto gramOf = [&](size_t pos, Kind kind) {
+    return kind == kLong && pos + kLongGram <= size ? LongGram(data + pos)
+                                                    : GramAt(data, pos, kind);
+  };
+  auto homeOf = [&](uint32_t candidate) {
+    const auto kind = static_cast<Kind>(candidate & 1);
+    return Home(gramOf(window + (candidate >> 1), kind), kind);
+  };
+  for (size_t c = 0; c < passed; ++c) {
+    if (c + kAhead < passed) __builtin_prefetch(homeOf(candidates[c + kAhead]));
+    const uint32_t candidate = candidates[c];
+    const auto kind = static_cast<Kind>(candidate & 1);
+    const size_t pos = window + (candidate >> 1);
+    const uint64_t gram = gramOf(pos, kind);
+    const std::vector<Slot>& slots = slots_[kind];
+    const size_t mask = slots.size() - 1;
+    for (size_t at = static_cast<size_t>(Home(gram, kind) - slots.data());; at = (at + 1) & mask) {
+      const Slot& slot = slots[at];
+      if (slot.count == 0) break;
+      if (slot.key != gram) continue;
+      located_.push_back({candidate >> 1, slot.at, slot.count});
+      break;
+    }
+  }
+}
+
+}  // namespace quillon
