@@ -202,3 +202,14 @@ inline void WriteAll(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
 }
+
+// Writes `bytes` to the file `name` in the fixture's folder and chooses it as
+// the source with "...", which also makes its output names.
+inline QString ChooseSource(WindowFixture& fixture, const QByteArray& bytes,
+                            const QString& name = QStringLiteral("source.txt")) {
+  const QString path = fixture.Path(name);
+  WriteAll(path, bytes);
+  fixture.dialogs.openAnswer = path;
+  Child<QPushButton>(*fixture.form, "Button1")->click();
+  return path;
+}

@@ -56,15 +56,6 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  // A source file and names generated from it through the "..." button.
-  QString UseSource(WindowFixture& fixture, const QByteArray& bytes) {
-    const QString source = fixture.Path(QStringLiteral("source.txt"));
-    WriteAll(source, bytes);
-    fixture.dialogs.openAnswer = source;
-    Child<QPushButton>(*fixture.form, "Button1")->click();
-    return source;
-  }
-
  private slots:
   void FirstStartShowsTheDesign() {
     WindowFixture fixture;
@@ -391,7 +382,7 @@ class MainWindowTest : public QObject {
     WindowFixture fixture;
     MainWindow& form = fixture.Open();
     const DesignerControls ui(form);
-    const QString source = UseSource(fixture, "xa\r\nyb\nzz\rab\r\n");
+    const QString source = ChooseSource(fixture, "xa\r\nyb\nzz\rab\r\n");
     ui.Memo1->setPlainText(QStringLiteral("a\nb"));
     std::vector<InputsState> atCompletion;
     fixture.dialogs.onMessage = [&](const QString&) { atCompletion.push_back(Inputs(ui)); };
@@ -427,7 +418,7 @@ class MainWindowTest : public QObject {
     WindowFixture fixture;
     MainWindow& form = fixture.Open();
     const DesignerControls ui(form);
-    const QString source = UseSource(fixture, "a\r\nb\r\n");
+    const QString source = ChooseSource(fixture, "a\r\nb\r\n");
     const QString missing = fixture.Path(QStringLiteral("missing/0.txt"));
     ui.MemoFileNames->setPlainText(missing + u'\n' + fixture.Path(QStringLiteral("missing/1.txt")));
     QVERIFY(QDir(fixture.dir.path()).mkdir(QStringLiteral("source.txt.stata.method3.txt")));
@@ -694,7 +685,7 @@ class MainWindowTest : public QObject {
     WindowFixture fixture;
     MainWindow& form = fixture.Open();
     const DesignerControls ui(form);
-    const QString source = UseSource(fixture, "a.com/x\r\nb.net/y\r\nzzz\r\n");
+    const QString source = ChooseSource(fixture, "a.com/x\r\nb.net/y\r\nzzz\r\n");
     ui.MenuItem12->trigger();  // Black and White (stata)
     QVERIFY(fixture.dialogs.errors.isEmpty());
     QCOMPARE(fixture.dialogs.messages.size(), 1);
@@ -740,7 +731,7 @@ class MainWindowTest : public QObject {
     WindowFixture fixture;
     MainWindow& form = fixture.Open();
     const DesignerControls ui(form);
-    const QString source = UseSource(fixture, "a.com/x\r\n");
+    const QString source = ChooseSource(fixture, "a.com/x\r\n");
     ui.MenuItem23->trigger();  // the log names the method
     Child<QAction>(form, item.toLatin1().constData())->trigger();
     QVERIFY(fixture.dialogs.errors.isEmpty());
@@ -761,7 +752,7 @@ class MainWindowTest : public QObject {
     WindowFixture fixture;
     MainWindow& form = fixture.Open();
     const DesignerControls ui(form);
-    const QString source = UseSource(fixture, "abc\r\n");
+    const QString source = ChooseSource(fixture, "abc\r\n");
 
     ui.MenuItem21->trigger();  // Cancel: the default "8"
     QCOMPARE(fixture.dialogs.inputCalls.size(), size_t(1));
@@ -792,7 +783,7 @@ class MainWindowTest : public QObject {
     WindowFixture fixture;
     MainWindow& form = fixture.Open();
     const DesignerControls ui(form);
-    const QString source = UseSource(fixture, "a/b/c\r\n");
+    const QString source = ChooseSource(fixture, "a/b/c\r\n");
     ui.Edit3->setText(QStringLiteral("/x"));  // not a prepare setting
     bool progressShownAtError = true;
     fixture.dialogs.onError = [&](const QString&) {
@@ -818,7 +809,7 @@ class MainWindowTest : public QObject {
     MainWindow& form = fixture.Open();
     const DesignerControls ui(form);
     const int lines = 1000;
-    const QString source = UseSource(fixture, Repeat("xa*\r\n", lines));
+    const QString source = ChooseSource(fixture, Repeat("xa*\r\n", lines));
     ui.Memo1->setPlainText(QStringLiteral("a*"));
     ui.SpinEdit1->setValue(1);
     InputsState during{true, true, true};
@@ -845,7 +836,7 @@ class MainWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const DesignerControls ui(form);
     const int lines = 200000;
-    const QString source = UseSource(fixture, Repeat("line\r\n", lines));
+    const QString source = ChooseSource(fixture, Repeat("line\r\n", lines));
     ui.SpinEdit1->setValue(1000);
     ui.MenuItem23->trigger();  // the log on
     QAction* const stop = Child<QAction>(form, "MenuItemStop");
@@ -880,14 +871,14 @@ class MainWindowTest : public QObject {
     WindowFixture fixture;
     MainWindow& form = fixture.Open();
     const DesignerControls ui(form);
-    const QString source = UseSource(fixture, Repeat("line\r\n", 1000));
+    const QString source = ChooseSource(fixture, Repeat("line\r\n", 1000));
     form.ShowProgress(37, 187);
     QCOMPARE(form.windowTitle(), QStringLiteral("37% - Quillon"));
     QCOMPARE(Child<QProgressBar>(form, "ProgressBar")->value(), 37);
     QCOMPARE(Child<QLabel>(form, "TimeLeftLabel")->text(), QStringLiteral("3m 07s left"));
 
     // In a real pass: stopped as soon as the title shows how far it has come.
-    UseSource(fixture, Repeat("line\r\n", 5'000'000));
+    ChooseSource(fixture, Repeat("line\r\n", 5'000'000));
     ui.SpinEdit1->setValue(1000);
     QString titleDuring;
     int barDuring = -1;
@@ -982,7 +973,7 @@ class MainWindowTest : public QObject {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const DesignerControls ui(form);
-    const QString source = UseSource(fixture, "xa\r\n");
+    const QString source = ChooseSource(fixture, "xa\r\n");
     ::AboutBox& about = *Child<::AboutBox>(form, "FormAbout");
     ui.MenuItem6->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&about));

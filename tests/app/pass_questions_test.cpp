@@ -39,16 +39,6 @@ int StoppedAt(const QByteArray& log) {
 class PassQuestionsTest : public QObject {
   Q_OBJECT
 
- private:
-  // A file in the fixture's folder chosen with "...", which makes its names.
-  static QString Choose(WindowFixture& fixture, const QString& name, const QByteArray& bytes) {
-    const QString path = fixture.Path(name);
-    WriteAll(path, bytes);
-    fixture.dialogs.openAnswer = path;
-    Child<QPushButton>(*fixture.form, "Button1")->click();
-    return path;
-  }
-
  private slots:
   // The names list made for another path than the source: asked before
   // anything is read, naming both; names made for the source or edited by
@@ -70,10 +60,10 @@ class PassQuestionsTest : public QObject {
     WindowFixture fixture;
     MainWindow& form = fixture.Open();
     const DesignerControls ui(form);
-    const QString other = Choose(fixture, QStringLiteral("other.txt"), "b\r\n");
+    const QString other = ChooseSource(fixture, "b\r\n", QStringLiteral("other.txt"));
     const QString source = fixture.Path(QStringLiteral("source.txt"));
     WriteAll(source, "a\r\n");
-    if (names == "source") Choose(fixture, QStringLiteral("source.txt"), "a\r\n");
+    if (names == "source") ChooseSource(fixture, "a\r\n");
     if (names == "edited") ui.MemoFileNames->appendPlainText(QStringLiteral("my own name"));
     ui.Edit1->setText(source);  // typed after "..." chose another file
     if (answer >= 0) fixture.dialogs.answers = {answer};
@@ -114,7 +104,7 @@ class PassQuestionsTest : public QObject {
     WindowFixture fixture;
     MainWindow& form = fixture.Open();
     const DesignerControls ui(form);
-    const QString source = Choose(fixture, QStringLiteral("source.txt"), "xa\r\nyb\r\n");
+    const QString source = ChooseSource(fixture, "xa\r\nyb\r\n");
     ui.Memo1->setPlainText(QStringLiteral("a\nb"));
     ui.MenuItem4->trigger();   // Many: first pass, no question
     ui.MenuItem10->trigger();  // its statistics: never a question
@@ -158,7 +148,7 @@ class PassQuestionsTest : public QObject {
     MainWindow& form = fixture.Open();
     const DesignerControls ui(form);
     ui.MenuItem23->trigger();  // the log on
-    const QString source = Choose(fixture, QStringLiteral("source.txt"), "a\r\nb\r\n");
+    const QString source = ChooseSource(fixture, "a\r\nb\r\n");
     WriteAll(fixture.Path(QStringLiteral("file")), "");
     const QString bad = fixture.Path(folder);
     ui.MemoFileNames->setPlainText(bad + "/0.txt\n" + source + ".1.txt");
@@ -196,7 +186,7 @@ class PassQuestionsTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const DesignerControls ui(form);
     const int lines = 200000;
-    const QString source = Choose(fixture, QStringLiteral("source.txt"), Repeat("line\r\n", lines));
+    const QString source = ChooseSource(fixture, Repeat("line\r\n", lines));
     ui.SpinEdit1->setValue(1000);
     ui.MenuItem23->trigger();  // the log on
     fixture.dialogs.answers = {answer};
@@ -249,7 +239,7 @@ class PassQuestionsTest : public QObject {
     });
     const DesignerControls ui(form);
     const int lines = 200000;
-    const QString source = Choose(fixture, QStringLiteral("source.txt"), Repeat("line\r\n", lines));
+    const QString source = ChooseSource(fixture, Repeat("line\r\n", lines));
     ui.SpinEdit1->setValue(1000);
     ui.MenuItem23->trigger();
     if (duringAPass) {
