@@ -2,10 +2,17 @@
 # Checks what installing delivers: the desktop entry, the AppStream metadata
 # and the man pages pass their validators; an install into a temporary DESTDIR
 # runs; the Debian package holds the expected files and dependencies.
-# Usage: scripts/check-install.sh [PACKAGE_BUILD_DIR]   (default build-package)
+# Usage: scripts/check-install.sh [PACKAGE_BUILD_DIR]   (default build-package, a clean build)
+#        scripts/check-install.sh --in BUILD_DIR        (the package of an existing Release build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-package_dir="${1:-build-package}"
+if [ "${1:-}" = "--in" ]; then
+  package_args=(--in "${2:?--in needs a build folder}")
+  package_dir="$2"
+else
+  package_dir="${1:-build-package}"
+  package_args=("$package_dir")
+fi
 app_id="io.github.quillon.Quillon"
 version="$(sed -n 's/^project(Quillon VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 work="$(mktemp -d)"
@@ -14,9 +21,9 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 
 desktop-file-validate "packaging/$app_id.desktop"
 
-# The clean Release build of the package, installed once more into a DESTDIR.
-deb="$(bash scripts/package.sh "$package_dir" | tail -n 1)"
-DESTDIR="$work/root" cmake --install "$package_dir" >/dev/null
+# The Release build of the package, installed once more into a DESTDIR.
+deb="$(bash scripts/package.sh "${package_args[@]}" | tail -n 1)"
+DESTDIR="$work/root" cmake --install "$package_dir" --prefix /usr >/dev/null
 root="$work/root/usr"
 
 appstreamcli validate --no-net --pedantic "$root/share/metainfo/$app_id.metainfo.xml"
