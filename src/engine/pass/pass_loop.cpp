@@ -123,7 +123,7 @@ LinesRead ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSe
 
 LinesRead ReadAllLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
                        PassClock::time_point runStart, int64_t skip) {
-  int64_t counter = 0;  // lines handed to the sink
+  int64_t counter = 0;  // lines counted: passed over or handed to the sink
   try {
     try {
       return ReadLines(host, reader, sink, live, runStart, skip, counter);
