@@ -208,15 +208,6 @@ void MainWindow::ReportingErrors(const std::function<void()>& action) {
 // salted hash asks for its length first; Cancel keeps the offered "8".
 void MainWindow::RunPassCommand(const Command& command) {
   if (program_.passRunning || closeAfterPass_) return;
-  // The progress is shown once the pass has its answers and starts reading
-  // (SetInputsEnabled), and hidden however it ends.
-  struct RunningDisplay {
-    MainWindow& window;
-    explicit RunningDisplay(MainWindow& w) : window(w) {}
-    ~RunningDisplay() { window.ShowPassRunning(false); }
-    RunningDisplay(const RunningDisplay&) = delete;
-    RunningDisplay& operator=(const RunningDisplay&) = delete;
-  };
   std::optional<QString> hashLength;
   if (command.method == SplitMethod::SaltedHash) {
     const QString kDefault = quillon::FromUtf8(quillon::kDefaultHashLength);
@@ -226,16 +217,73 @@ void MainWindow::RunPassCommand(const Command& command) {
                      .value_or(kDefault);
     if (closeAfterPass_) return;  // the program is ending
   }
+  try {
+    if (hashLength) {
+      saltedHashHalfLength_ = quillon::HashHalfLengthFromAnswer(hashLength->toStdString());
+    }
+  } catch (const std::exception& error) {
+    ShowPassEnded();
+    dialogs_->ShowError(QString::fromUtf8(error.what()));
+    return;
+  }
+  RunAndRemember(command, {.hashHalfLength = saltedHashHalfLength_}, false);
+}
+
+void MainWindow::RunAndRemember(const Command& command, const quillon::PassParameters& parameters,
+                                bool resuming) {
+  // The progress is shown once the pass has its answers and starts reading
+  // (SetInputsEnabled), and hidden however it ends.
+  struct RunningDisplay {
+    MainWindow& window;
+    explicit RunningDisplay(MainWindow& w) : window(w) {}
+    ~RunningDisplay() { window.ShowPassRunning(false); }
+    RunningDisplay(const RunningDisplay&) = delete;
+    RunningDisplay& operator=(const RunningDisplay&) = delete;
+  };
+  const int64_t passesBefore = passesStarted_;
+  const std::mt19937 generatorBefore = program_.random;
+  std::optional<quillon::PassOutcome> outcome;
   {
     const RunningDisplay running(*this);
-    ReportingErrors([this, &command, &hashLength] {
-      if (hashLength) {
-        saltedHashHalfLength_ = quillon::HashHalfLengthFromAnswer(hashLength->toStdString());
-      }
-      RunPass(*host_, program_, command, {.hashHalfLength = saltedHashHalfLength_});
-    });
+    ReportingErrors([&] { outcome = RunPass(*host_, program_, command, parameters); });
   }
+  const bool started = passesStarted_ != passesBefore;
+  if (outcome && outcome->stopped && command.kind == quillon::PassKind::Split) {
+    // A stopped resume keeps the generator its chain started from.
+    const std::mt19937 chainStart = resuming ? stoppedPass_->generatorAtStart : generatorBefore;
+    quillon::PassParameters kept = parameters;
+    kept.resumeAfter = outcome->lines;
+    const quillon::PassInputs inputs = CurrentPassInputs();
+    stoppedPass_ = quillon::StoppedPass{
+        &command, kept, inputs, quillon::StampOf(inputs.source), chainStart, passesStarted_};
+  } else if (resuming && started) {
+    stoppedPass_.reset();  // done, or failed: there is nothing left to continue
+  } else if (resuming) {
+    program_.random = generatorBefore;  // cancelled before it read: as it was
+  }
+  resumeAction_->setEnabled(stoppedPass_.has_value());
   if (closeAfterPass_) close();
+}
+
+// The stopped pass goes on with the inputs it had; the window's fields must
+// still hold them, so that what the user sees is what runs.
+void MainWindow::ResumeStoppedPass() {
+  if (program_.passRunning || closeAfterPass_ || !stoppedPass_) return;
+  const std::string refusal =
+      quillon::ResumeRefusal(*stoppedPass_, CurrentPassInputs(), passesStarted_);
+  if (!refusal.empty()) {
+    dialogs_->ShowMessage(QString::fromStdString(refusal));
+    return;
+  }
+  program_.random = stoppedPass_->generatorAtStart;
+  // Copies: the pass replaces what is kept when it stops again.
+  const Command& command = *stoppedPass_->command;
+  const quillon::PassParameters parameters = stoppedPass_->parameters;
+  RunAndRemember(command, parameters, true);
+}
+
+quillon::PassInputs MainWindow::CurrentPassInputs() const {
+  return {SourcePath(), MaskText(), TargetNames(), UseSubstring(), UnicodeMode(), PrepareSetting()};
 }
 
 // The dialog opens in the folder of the source path shown, when there is one.
@@ -411,7 +459,10 @@ std::vector<std::string> MainWindow::TargetNames() const {
 }
 
 void MainWindow::SetInputsEnabled(bool enabled) {
-  if (!enabled) ShowPassRunning(true);
+  if (!enabled) {
+    ShowPassRunning(true);
+    ++passesStarted_;
+  }
   sourcePathEdit_->setEnabled(enabled);
   chooseSourceButton_->setEnabled(enabled);
   maskListMemo_->setEnabled(enabled);

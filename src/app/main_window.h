@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/pass_window.h"
+#include "app/stopped_pass.h"
 #include "app/window_state.h"
 #include "engine/command_table.h"
 #include "engine/run_driver.h"
@@ -108,6 +109,13 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
   void ShowPassRunning(bool running);
   void ToggleAboutBox();
   void RunPassCommand(const quillon::Command& command);
+  // Resume: continues the stopped split pass, or says why it cannot.
+  void ResumeStoppedPass();
+  // Runs one pass and keeps what Resume needs when the user stops it.
+  // `resuming`: the pass continues stoppedPass_.
+  void RunAndRemember(const quillon::Command& command, const quillon::PassParameters& parameters,
+                      bool resuming);
+  quillon::PassInputs CurrentPassInputs() const;
   void ExitNow();
 
   void FillTargetNames(const QString& sourceName);
@@ -139,6 +147,7 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
   QAction* useSubstringAction_ = nullptr;      // MenuItem16
   QAction* applicationLogAction_ = nullptr;    // MenuItem23
   QAction* stopAction_ = nullptr;              // "Stop", Esc: enabled during a pass
+  QAction* resumeAction_ = nullptr;            // "Resume": enabled after a stopped split
   QWidget* progressDisplay_ = nullptr;         // at the right of the menu bar, during a pass
   QProgressBar* progressBar_ = nullptr;
   QLabel* timeLeftLabel_ = nullptr;
@@ -149,6 +158,8 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
   bool closeAfterPass_ = false;
   quillon::ProgramState program_;
   int32_t saltedHashHalfLength_ = 0;
+  std::optional<quillon::StoppedPass> stoppedPass_;
+  int64_t passesStarted_ = 0;  // passes that got as far as reading their source
   std::unique_ptr<quillon::Dialogs> ownDialogs_;
   quillon::Dialogs* dialogs_;
   std::function<void(int)> endProcess_;

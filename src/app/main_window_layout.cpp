@@ -300,6 +300,9 @@ void MainWindow::CreateMenu() {
   stopAction_ = AddItem(menu, this, "MenuItemStop", QStringLiteral("Stop"), Qt::Key_Escape);
   stopAction_->setEnabled(false);
   connect(stopAction_, &QAction::triggered, this, &MainWindow::StopPass);
+  resumeAction_ = AddItem(menu, this, "MenuItemResume", QStringLiteral("Resume"), QKeySequence());
+  resumeAction_->setEnabled(false);
+  connect(resumeAction_, &QAction::triggered, this, &MainWindow::ResumeStoppedPass);
 }
 
 // The progress of a pass sits in the free band at the right of the menu bar,

@@ -3,12 +3,14 @@
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
 #include "cli/input_files.h"
+#include "cli/resume_check.h"
 #include "cli/stop_signals.h"
 #include "engine/pass_defaults.h"
 #include "engine/run_command.h"
 #include "engine/target_checks.h"
 #include "lineops/errors.h"
 #include "lineops/line_hash.h"
+#include "lineops/text_lines.h"
 
 namespace quillon::cli {
 
@@ -31,6 +33,17 @@ std::vector<std::string> GeneratedNames(const std::string& source) {
   names.reserve(kAllTargets);
   for (int k = 0; k < kAllTargets; ++k) names.push_back(DefaultTargetName(source, k));
   return names;
+}
+
+// The names of the targets `command` can write with these masks.
+std::vector<std::string> OutputsOf(const Command& command, const std::string& maskText,
+                                   const std::vector<std::string>& names) {
+  const size_t maskCount = command.usesMasks ? SplitTextLines(maskText).size() : 0;
+  std::vector<std::string> outputs;
+  for (const int k : WrittenTargetsOf(command, maskCount)) {
+    if (static_cast<size_t>(k) < names.size()) outputs.push_back(names[k]);
+  }
+  return outputs;
 }
 
 }  // namespace
@@ -76,6 +89,16 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                                                        : GeneratedNames(OutputPrefix(options));
 
     PassParameters parameters;
+    parameters.resumeAfter = options.resumeAfter;
+    // Standard input cannot be looked at before it is read: there N is trusted.
+    if (options.resumeAfter > 0 && options.source != kStandardInputArgument) {
+      const std::string problem =
+          ResumeProblem(options.source, OutputsOf(*options.command, maskText, names));
+      if (!problem.empty()) {
+        err << problem << '\n';
+        return 1;
+      }
+    }
     if (options.command->method == SplitMethod::SaltedHash &&
         options.command->kind == PassKind::Split) {
       parameters.hashHalfLength = HashHalfLengthFromAnswer(options.length);

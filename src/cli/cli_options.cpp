@@ -1,6 +1,8 @@
 #include "cli/cli_options.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <string_view>
 #include <utility>
 
@@ -13,6 +15,19 @@ namespace {
 
 // Wide enough for the longest command name, as the lines of the usage were.
 constexpr size_t kCommandColumn = 20;
+
+// The N of --resume-after: a whole number of lines, 0 or more, digits only.
+int64_t ParseLineCount(const std::string& text) {
+  int64_t count = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, count);
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || error != std::errc() ||
+      stop != end) {
+    throw UsageError("--resume-after needs a whole number of records, 0 or more, not '" + text +
+                     "'");
+  }
+  return count;
+}
 
 }  // namespace
 
@@ -45,6 +60,8 @@ std::string UsageText() {
       "  --progress       show progress on standard error when it is a terminal\n"
       "  --replace        delete the command's output files that already exist before\n"
       "                   the pass (default: append to them)\n"
+      "  --resume-after N continue a split stopped after N records: skip the first N\n"
+      "                   lines of SOURCE and append the rest to the same outputs\n"
       "  -h, --help       show this text\n"
       "  --version        show the version\n"
       "\n"
@@ -118,6 +135,8 @@ Options ParseOptions(int argc, const char* const* argv) {
         options.progress = true;
       } else if (arg == "--replace") {
         options.replace = true;
+      } else if (arg == "--resume-after") {
+        options.resumeAfter = ParseLineCount(value());
       } else {
         throw UsageError("unknown option " + std::string(arg));
       }
@@ -142,6 +161,18 @@ Options ParseOptions(int argc, const char* const* argv) {
   if (options.prefix && (options.prefix->empty() || options.prefix->ends_with('/'))) {
     throw UsageError("--prefix needs a file name after its folder (as in out/crawl), not '" +
                      *options.prefix + "'");
+  }
+  if (options.resumeAfter > 0) {
+    if (options.command->kind == PassKind::Statistics) {
+      throw UsageError("--resume-after cannot be used with " + commandName +
+                       ": a stopped statistics pass appended no report, so there is nothing to "
+                       "continue");
+    }
+    if (options.replace) {
+      throw UsageError(
+          "--resume-after cannot be used with --replace: a resumed pass appends to "
+          "what the stopped pass wrote");
+    }
   }
   if (options.source == kStandardInputArgument && !options.prefix) {
     // Standard input has no name to build the output names from.

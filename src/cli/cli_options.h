@@ -22,7 +22,8 @@ struct Options {
   std::string length{kDefaultHashLength};
   bool log = false;
   bool progress = false;
-  bool replace = false;  // delete the outputs that already exist before the pass
+  bool replace = false;     // delete the outputs that already exist before the pass
+  int64_t resumeAfter = 0;  // lines already split by a stopped pass: counted, not routed
   bool help = false;
   bool version = false;
 };

@@ -1,5 +1,7 @@
 #include "engine/command_table.h"
 
+#include <algorithm>
+
 #include "engine/pass/routing.h"
 #include "engine/pass_defaults.h"
 
@@ -138,6 +140,16 @@ const Command* FindCommand(std::string_view cliName) {
     if (command.cliName == cliName) return &command;
   }
   return nullptr;
+}
+
+std::vector<int> WrittenTargetsOf(const Command& command, size_t maskCount) {
+  const WrittenTargets& written = command.written;
+  const int last = written.upToMaskCount
+                       ? static_cast<int>(std::min<size_t>(maskCount, kMaskTargets))
+                       : written.last;
+  std::vector<int> targets;
+  for (int k = written.first; k <= last; ++k) targets.push_back(k);
+  return targets;
 }
 
 }  // namespace quillon

@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "engine/pass_state.h"
 
@@ -60,5 +61,9 @@ std::span<const Command> Commands();
 const Command* FindCommand(std::string_view cliName);
 // The command of `method` and `kind`, or nullptr.
 const Command* FindCommand(SplitMethod method, PassKind kind);
+
+// The targets `command` can write to when the mask list has `maskCount`
+// entries, in order (none for a statistics command).
+std::vector<int> WrittenTargetsOf(const Command& command, size_t maskCount);
 
 }  // namespace quillon

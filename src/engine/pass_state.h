@@ -27,6 +27,9 @@ struct ProgramState {
 // What one pass is given besides the host's inputs.
 struct PassParameters {
   int32_t hashHalfLength = 0;  // the salted hash: half the length of a hash
+  // A split that resumes a stopped pass: the first resumeAfter lines of the
+  // source, whose output the targets already hold, are counted but not routed.
+  int64_t resumeAfter = 0;
 };
 
 struct PassOutcome {

@@ -215,6 +215,7 @@ class MainWindowTest : public QObject {
         {"MenuItem3", "Exit (Halt)", QKeySequence(Qt::Key_F10), -1},
         {"MenuItemStopSeparator", "-", {}, -1},
         {"MenuItemStop", "Stop", QKeySequence(Qt::Key_Escape), -1},
+        {"MenuItemResume", "Resume", QKeySequence(), -1},
     };
     QCOMPARE(ui.MenuItem1->title(), QStringLiteral("Menu"));
     const QList<QAction*> actions = ui.MenuItem1->actions();
@@ -224,8 +225,9 @@ class MainWindowTest : public QObject {
       QAction* action = actions[i];
       QCOMPARE(action->objectName(), QString(row.name));
       QCOMPARE(form.findChild<QAction*>(row.name), action);
-      // Only Stop waits for a pass.
-      QCOMPARE(action->isEnabled(), QByteArray(row.caption) != "Stop");
+      // Only Stop waits for a pass, and Resume for a stopped one.
+      QCOMPARE(action->isEnabled(),
+               QByteArray(row.caption) != "Stop" && QByteArray(row.caption) != "Resume");
       if (QByteArray(row.caption) == "-") {
         QVERIFY(action->isSeparator());
         continue;

@@ -134,6 +134,41 @@ TEST_F(CliStopTest, SignalStopsThePassWithTheLinesReadWritten) {
   }
 }
 
+// The count a stopped quillon-cli prints is the one to resume from: the
+// resumed pass leaves every line of the source in its target, once, in order.
+TEST_F(CliStopTest, ResumeAfterThePrintedCountCompletesTheOutputs) {
+  const std::string source = dir_->File("source.txt");
+  const std::string masks = dir_->File("com.txt");
+  std::ofstream(masks) << ".com/\n";
+  const std::string prefix = dir_->File("resumed");
+  const std::vector<std::string> pass{"blackwhite", "--buffer", "1000", "--masks",
+                                      masks,        "--prefix", prefix};
+  std::vector<std::string> args = pass;
+  args.push_back(source);
+  const ProcessResult stopped = RunProcess(QUILLON_CLI_PATH, args, {}, [&](pid_t child) {
+    if (AwaitFile(prefix + ".1.txt")) ::kill(child, SIGINT);
+  });
+  ASSERT_TRUE(stopped.exited) << stopped.Describe();
+  if (stopped.status == 0) GTEST_SKIP() << "the pass ended before the signal came";
+  ASSERT_EQ(stopped.status, 130) << stopped.Describe();
+  const std::smatch count = [&] {
+    std::smatch match;
+    std::regex_search(stopped.err, match, std::regex("^Stopped: (\\d+) records processed\n"));
+    return match;
+  }();
+  ASSERT_FALSE(count.empty()) << stopped.Describe();
+
+  args = pass;
+  args.insert(args.end(), {"--resume-after", count[1].str(), source});
+  const ProcessResult resumed = RunProcess(QUILLON_CLI_PATH, args);
+  ASSERT_TRUE(resumed.exited) << resumed.Describe();
+  EXPECT_EQ(resumed.status, 0) << resumed.Describe();
+  EXPECT_EQ(resumed.out,
+            "Job is done :)\n" + std::to_string(kSourceLines) + " records processed\n");
+  ExpectLinesBelow(prefix + ".1.txt", kSourceLines, true);
+  ExpectLinesBelow(prefix + ".0.txt", kSourceLines, false);
+}
+
 // Checks that a target holds whole lines only, in the order of the source,
 // each one that goes to it from the first on: what a block cut short would break.
 void ExpectWholeLinesInOrder(const std::string& path, bool comLines) {

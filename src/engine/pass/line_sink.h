@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -23,6 +24,10 @@ class LineSink {
   virtual void TakeRun(std::span<const std::string_view> lines, size_t first, size_t count) {
     for (size_t i = first; i < first + count; ++i) Take(i, lines[i]);
   }
+  // `count` lines that a resumed pass passes over without handing them on: a
+  // sink whose answer for a line depends on the lines before it moves on as if
+  // it had taken them.
+  virtual void Skip(int64_t /*count*/) {}
 };
 
 // A sink whose TakeRun calls Derived::Take directly, so that the call per

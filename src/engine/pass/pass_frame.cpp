@@ -129,11 +129,13 @@ std::vector<std::string> OutputFiles(PassHost& host, PassBody& body) {
 
 // Folders that cannot take the outputs, and a split's outputs that already
 // hold lines: the host decides. False when the pass is cancelled.
-bool AgreeOnOutputs(PassHost& host, PassBody& body, bool split) {
+bool AgreeOnOutputs(PassHost& host, PassBody& body, bool split, bool resuming) {
   const std::vector<std::string> files = OutputFiles(host, body);
   const std::vector<UnwritableFolder> folders = UnwritableFolders(files);
   if (!folders.empty() && !host.AskRunWithUnwritableFolders(folders)) return false;
   if (!split) return true;  // a report is only ever appended to
+  // A resumed pass appends to what the stopped one wrote: that is the point.
+  if (resuming) return true;
   const std::vector<std::string> filled = NonEmptyFiles(files);
   if (filled.empty()) return true;
   switch (host.AskExistingOutputs(filled)) {
@@ -186,13 +188,21 @@ std::string StoppedLogLine(const std::string& path, int64_t lines) {
   }
 }
 
+// A resumed pass whose source ended before the lines it was to pass over.
+std::string TooFewLinesText(const std::string& path, int64_t lines, int64_t resumeAfter) {
+  return "The source file \"" + path + "\" holds only " + std::to_string(lines) +
+         (lines == 1 ? " line" : " lines") + ", fewer than the " + std::to_string(resumeAfter) +
+         " to resume after. Nothing was written.";
+}
+
 }  // namespace
 
 std::string CompletionText(int64_t lines) {
   return "Job is done :)\r\n" + std::to_string(lines) + " records processed";
 }
 
-PassOutcome RunPass(PassHost& host, ProgramState& state, const Command& command, PassBody& body) {
+PassOutcome RunPass(PassHost& host, ProgramState& state, const Command& command, PassBody& body,
+                    int64_t resumeAfter) {
   PassOutcome outcome;
   const bool statistics = command.kind == PassKind::Statistics;
   const std::string path = host.SourcePath();
@@ -208,7 +218,7 @@ PassOutcome RunPass(PassHost& host, ProgramState& state, const Command& command,
   if (!statistics && !AgreeOnNames(host)) return outcome;
   RefuseSourceAsTarget(host, targets, start.source);
   RefuseUnnamedTargets(host, body.WrittenTargets());
-  if (!AgreeOnOutputs(host, body, !statistics)) return outcome;
+  if (!AgreeOnOutputs(host, body, !statistics, resumeAfter > 0)) return outcome;
   outcome.started = true;
 
   host.LogMessage(StartLogLine(path, command));
@@ -222,7 +232,14 @@ PassOutcome RunPass(PassHost& host, ProgramState& state, const Command& command,
   {
     SourceReader reader(path);
     live = LiveSettings::Read(host);
-    const LinesRead read = ReadAllLines(host, reader, body.Sink(reader), live, start.runStart);
+    const LinesRead read =
+        ReadAllLines(host, reader, body.Sink(reader), live, start.runStart, resumeAfter);
+    // Nothing was routed: the damage, or the source's end, came first.
+    if (read.lines < resumeAfter) {
+      host.ShowCounter(read.lines, true);
+      if (read.damage) std::rethrow_exception(read.damage);
+      throw CommandError(TooFewLinesText(path, read.lines, resumeAfter));
+    }
     outcome.lines = read.lines;
     outcome.stopped = read.stopped;
     damage = read.damage;

@@ -56,7 +56,13 @@ class PassBody {
 // written stays. A host that is closing (StopRequested) ends the pass with PassStopped and nothing
 // more written; a stop asked for by the user (StopPassRequested) ends it at a feedback point like a
 // pass over the lines read so far, logged and shown as stopped.
-PassOutcome RunPass(PassHost& host, ProgramState& state, const Command& command, PassBody& body);
+//
+// With `resumeAfter` N > 0 the pass continues one stopped after N lines: the
+// targets already hold lines, so nothing is asked about them; the first N
+// lines are counted but not routed, and a source of fewer lines is an error
+// with nothing written.
+PassOutcome RunPass(PassHost& host, ProgramState& state, const Command& command, PassBody& body,
+                    int64_t resumeAfter = 0);
 
 // "Job is done :)" CR LF n " records processed".
 std::string CompletionText(int64_t lines);

@@ -48,12 +48,37 @@ bool NextLines(PassHost& host, SourceReader& reader, std::vector<std::string_vie
 }
 
 LinesRead ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
-                    PassClock::time_point runStart, int64_t& counter) {
+                    PassClock::time_point runStart, int64_t skip, int64_t& counter) {
   PassProgress progress{0, 0, reader.SizeAtOpen(), runStart};
   std::vector<std::string_view> lines;
   // The interval only changes while events run, and a multiple of 50 v is a
   // multiple of v, so only the feedback points need the full test.
   int64_t nextFeedback = live.feedbackInterval;
+
+  // The feedback step, once `counter` has reached nextFeedback; `last` is the
+  // last line counted. Returns false when the host asked for a stop.
+  bool matchingChanged = false;
+  const auto feedback = [&](std::string_view last) {
+    if (host.ProcessEvents()) {
+      if (host.StopRequested()) throw PassStopped();
+      const LiveSettings fresh = LiveSettings::Read(host);
+      matchingChanged = !fresh.SameMatching(live);
+      live = fresh;
+    }
+    host.ShowCounter(counter, false);
+    progress.lines = counter;
+    progress.bytesRead = reader.OffsetAfter(last);
+    host.ShowProgress(progress);
+    // A stop leaves the lines after this one unread by the sink, though
+    // the reader may hold them already.
+    if (host.StopPassRequested()) return false;
+    const int64_t v = live.feedbackInterval;
+    if (counter % (50 * v) == 0) {
+      host.ShowSpeed(counter / (WholeSecondsSince(runStart) + 1));
+    }
+    nextFeedback = NextMultiple(counter, v);
+    return true;
+  };
 
   for (;;) {
     try {
@@ -62,10 +87,20 @@ LinesRead ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSe
       return {counter, false, std::current_exception()};
     }
     std::span<const std::string_view> rest(lines);
+    // The lines a resumed pass passes over: counted, never matched or routed.
+    while (!rest.empty() && counter < skip) {
+      const auto count = static_cast<size_t>(
+          std::min({static_cast<int64_t>(rest.size()), nextFeedback - counter, skip - counter}));
+      sink.Skip(static_cast<int64_t>(count));
+      counter += static_cast<int64_t>(count);
+      const std::string_view last = rest[count - 1];
+      rest = rest.subspan(count);
+      if (counter == nextFeedback && !feedback(last)) return {skip, true, nullptr};
+    }
     while (!rest.empty()) {
       sink.Prepare(rest, live);
       size_t taken = 0;
-      bool matchingChanged = false;
+      matchingChanged = false;
       while (taken < rest.size() && !matchingChanged) {
         // The lines up to the next feedback point, in one call.
         const auto count = static_cast<size_t>(
@@ -74,42 +109,24 @@ LinesRead ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSe
         taken += count;
         counter += static_cast<int64_t>(count);
         if (counter != nextFeedback) continue;
-
-        if (host.ProcessEvents()) {
-          if (host.StopRequested()) throw PassStopped();
-          const LiveSettings fresh = LiveSettings::Read(host);
-          matchingChanged = !fresh.SameMatching(live);
-          live = fresh;
-        }
-        host.ShowCounter(counter, false);
-        progress.lines = counter;
-        progress.bytesRead = reader.OffsetAfter(rest[taken - 1]);
-        host.ShowProgress(progress);
-        // A stop leaves the lines after this one unread by the sink, though
-        // the reader may hold them already.
-        if (host.StopPassRequested()) return {counter, true, nullptr};
-        const int64_t v = live.feedbackInterval;
-        if (counter % (50 * v) == 0) {
-          host.ShowSpeed(counter / (WholeSecondsSince(runStart) + 1));
-        }
-        nextFeedback = NextMultiple(counter, v);
+        if (!feedback(rest[taken - 1])) return {counter, true, nullptr};
       }
       rest = rest.subspan(taken);
     }
   }
   // A stop asked for while the source kept the pass waiting.
-  if (reader.Interrupted()) return {counter, true, nullptr};
+  if (reader.Interrupted()) return {std::max(counter, skip), true, nullptr};
   return {counter, false, nullptr};
 }
 
 }  // namespace
 
 LinesRead ReadAllLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
-                       PassClock::time_point runStart) {
-  int64_t counter = 0;  // lines handed to the sink
+                       PassClock::time_point runStart, int64_t skip) {
+  int64_t counter = 0;  // lines counted: passed over or handed to the sink
   try {
     try {
-      return ReadLines(host, reader, sink, live, runStart, counter);
+      return ReadLines(host, reader, sink, live, runStart, skip, counter);
     } catch (const std::bad_alloc&) {
       // What the buffers, the matching and the reading need is reported where
       // it runs out; this is for anything else.

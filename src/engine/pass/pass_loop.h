@@ -32,8 +32,13 @@ struct LinesRead {
 // run and shows the counter and the progress; at every multiple of 50 v it
 // also shows the average speed. A stop asked for by the host ends the reading
 // at a feedback point, damaged compressed data after the lines before them.
-// Returns the number of lines handed to the sink.
+// Returns the number of lines counted.
+//
+// The first `skip` lines are counted, with feedback, but not handed to the
+// sink (it is told how many it missed, LineSink::Skip): a resumed pass. A stop
+// before they are all counted returns `skip` as the lines, since the targets
+// hold the output of that many; a source that ends sooner returns fewer.
 LinesRead ReadAllLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSettings& live,
-                       PassClock::time_point runStart);
+                       PassClock::time_point runStart, int64_t skip = 0);
 
 }  // namespace quillon

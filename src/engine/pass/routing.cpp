@@ -20,6 +20,9 @@ class RandomRouter final : public LineSinkWithRuns<RandomRouter> {
     const uint64_t x = random_();
     buffers_.Add(static_cast<int>((x * kRandomTargets) >> 32), line);
   }
+  // One draw per line, routed or not, so that a resumed pass draws for its
+  // lines what one whole pass would have drawn.
+  void Skip(int64_t count) override { random_.discard(static_cast<unsigned long long>(count)); }
 
  private:
   OutputBuffers& buffers_;

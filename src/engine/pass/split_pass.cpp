@@ -44,13 +44,7 @@ class SplitBody final : public PassBody {
   }
 
   std::vector<int> WrittenTargets() const override {
-    const quillon::WrittenTargets& written = command_.written;
-    const int last = written.upToMaskCount
-                         ? static_cast<int>(std::min<size_t>(masks_.size(), kMaskTargets))
-                         : written.last;
-    std::vector<int> targets;
-    for (int k = written.first; k <= last; ++k) targets.push_back(k);
-    return targets;
+    return WrittenTargetsOf(command_, masks_.size());
   }
 
   void Start(PassHost& host, const PassStart& start, const LiveSettings& live) override {
@@ -96,7 +90,7 @@ class SplitBody final : public PassBody {
 PassOutcome RunSplit(PassHost& host, ProgramState& state, const Command& command,
                      const PassParameters& parameters) {
   SplitBody body(state, command, parameters);
-  return RunPass(host, state, command, body);
+  return RunPass(host, state, command, body, parameters.resumeAfter);
 }
 
 PassOutcome RunDriver(PassHost& host, ProgramState& state, SplitMethod method,

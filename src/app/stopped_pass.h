@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/command_table.h"
+#include "engine/pass_state.h"
+
+namespace quillon {
+
+// What a split pass takes from the window and what decides its output.
+struct PassInputs {
+  std::string source;
+  std::string masks;
+  std::vector<std::string> names;
+  bool useSubstring = true;
+  bool unicodeMode = false;
+  std::string prepareSetting;
+  bool operator==(const PassInputs&) const = default;
+};
+
+// The source file as a stop left it: a later change of either shows that it
+// may no longer begin with the lines the pass read.
+struct SourceStamp {
+  int64_t size = 0;
+  int64_t modifiedNs = 0;
+  bool operator==(const SourceStamp&) const = default;
+};
+// The stamp of a regular file; nullopt when it cannot be looked at.
+std::optional<SourceStamp> StampOf(const std::string& path);
+
+// A split pass that the user stopped, kept in memory (never in the state
+// file) so that Resume can continue it.
+struct StoppedPass {
+  const Command* command = nullptr;
+  PassParameters parameters;  // resumeAfter: the lines whose output the targets hold
+  PassInputs inputs;          // as they stood when it stopped
+  std::optional<SourceStamp> source;
+  // The generator as the first pass of the chain (stopped, resumed, ...)
+  // found it: the resumed pass moves it on past the lines it passes over.
+  std::mt19937 generatorAtStart;
+  int64_t passesStartedAtStop = 0;  // the window's count of started passes
+};
+
+// Why Resume cannot continue `stopped` now, in a short message; empty when it
+// can. `now` are the window's inputs, `passesStarted` its count of passes.
+std::string ResumeRefusal(const StoppedPass& stopped, const PassInputs& now, int64_t passesStarted);
+
+}  // namespace quillon
