@@ -183,13 +183,21 @@ TEST(PassWaitTest, StopWhileTheSourceSendsNothingEndsThePass) {
 
     EXPECT_TRUE(outcome.stopped);
     ASSERT_EQ(host.completions.size(), 1u);
-    // The two lines may or may not have reached the pass before the stop.
-    if (outcome.lines == 2) {
-      EXPECT_EQ(host.completions[0], "Job stopped\r\n2 records processed");
+    // None, one or both lines may have reached the pass before the stop (the
+    // reader may take them in two chunks and the stop may come between them);
+    // the targets hold exactly the lines counted.
+    ASSERT_GE(outcome.lines, 0);
+    ASSERT_LE(outcome.lines, 2);
+    EXPECT_EQ(host.completions[0],
+              "Job stopped\r\n" + std::to_string(outcome.lines) + " records processed");
+    if (outcome.lines >= 1) {
       EXPECT_EQ(ReadFile(host.NameOf(1)), "a.com/\r\n");
+    } else {
+      EXPECT_FALSE(Exists(host.NameOf(1)));
+    }
+    if (outcome.lines == 2) {
       EXPECT_EQ(ReadFile(host.NameOf(0)), "b\r\n");
     } else {
-      EXPECT_EQ(host.completions[0], "Job stopped\r\n0 records processed");
       EXPECT_FALSE(Exists(host.NameOf(0)));
     }
   }
