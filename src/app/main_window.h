@@ -6,10 +6,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/pass_window.h"
 #include "app/window_state.h"
 #include "engine/command_table.h"
+#include "engine/pass_defaults.h"
 #include "engine/run_driver.h"
 
 class QAction;
@@ -72,7 +74,7 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
   bool UnicodeMode() const override;
   bool ApplicationLogEnabled() const override;
   std::vector<std::string> TargetNames() const override;
-  void UseGeneratedNames(const std::string& source) override;
+  void UseGeneratedNames(const std::string& source, std::string_view ending) override;
   void SetInputsEnabled(bool enabled) override;
   void ShowLineCount(int64_t lines) override;
   void ShowSpeed(int64_t linesPerSecond) override;
@@ -110,7 +112,8 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
   void RunPassCommand(const quillon::Command& command);
   void ExitNow();
 
-  void FillTargetNames(const QString& sourceName);
+  void FillTargetNames(const QString& sourceName,
+                       std::string_view ending = quillon::kPlainNameEnding);
   void UpdateMaskCount();
   void TakeFocus();
   void FitIntoScreen();

@@ -45,6 +45,9 @@ std::string UsageText() {
       "  --progress       show progress on standard error when it is a terminal\n"
       "  --replace        delete the command's output files that already exist before\n"
       "                   the pass (default: append to them)\n"
+      "  --compress-outputs gz|zst\n"
+      "                   default names end in .txt.gz or .txt.zst, written compressed\n"
+      "                   (any output name ending in .gz or .zst is written so)\n"
       "  -h, --help       show this text\n"
       "  --version        show the version\n"
       "\n"
@@ -118,6 +121,15 @@ Options ParseOptions(int argc, const char* const* argv) {
         options.progress = true;
       } else if (arg == "--replace") {
         options.replace = true;
+      } else if (arg == "--compress-outputs") {
+        const std::string format = value();
+        if (format == "gz") {
+          options.namesEnding = ".txt.gz";
+        } else if (format == "zst") {
+          options.namesEnding = ".txt.zst";
+        } else {
+          throw UsageError("--compress-outputs takes gz or zst, not '" + format + "'");
+        }
       } else {
         throw UsageError("unknown option " + std::string(arg));
       }
@@ -142,6 +154,18 @@ Options ParseOptions(int argc, const char* const* argv) {
   if (options.prefix && (options.prefix->empty() || options.prefix->ends_with('/'))) {
     throw UsageError("--prefix needs a file name after its folder (as in out/crawl), not '" +
                      *options.prefix + "'");
+  }
+  if (options.namesEnding != kPlainNameEnding) {
+    if (options.command->kind == PassKind::Statistics) {
+      throw UsageError("--compress-outputs does not apply to " + commandName +
+                       ": its report is plain text");
+    }
+    // Given names are used as they are: their endings choose the format.
+    if (options.namesFile) {
+      throw UsageError(
+          "--compress-outputs changes the default names only; with --names, end the names "
+          "in .gz or .zst");
+    }
   }
   if (options.source == kStandardInputArgument && !options.prefix) {
     // Standard input has no name to build the output names from.

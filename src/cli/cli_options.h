@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "engine/command_table.h"
 #include "engine/pass_defaults.h"
@@ -23,6 +24,9 @@ struct Options {
   bool log = false;
   bool progress = false;
   bool replace = false;  // delete the outputs that already exist before the pass
+  // The ending of the default names: ".txt", or ".txt.gz" / ".txt.zst" with
+  // --compress-outputs (the writer compresses by the name's ending).
+  std::string_view namesEnding = kPlainNameEnding;
   bool help = false;
   bool version = false;
 };

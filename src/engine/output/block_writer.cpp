@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <new>
+#include <string_view>
 
+#include "engine/output/output_format.h"
 #include "engine/process_writes.h"
 #include "lineops/errors.h"
 
@@ -158,7 +160,19 @@ void BlockWriter::WriteBlock(Block& block) {
     failures_.AddLostLines(block.k, "", block.lines, "");
     return;
   }
-  const AppendResult result = AppendTextToFile(*block.path, block.bytes.view(), &source_);
+  std::string_view bytes = block.bytes.view();
+  if (const OutputFormat format = OutputFormatOfName(*block.path); format != OutputFormat::Plain) {
+    try {
+      bytes = compressor_.Compress(format, bytes);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& error) {
+      std::lock_guard lock(mutex_);
+      failures_.AddLostLines(block.k, *block.path, block.lines, error.what());
+      return;
+    }
+  }
+  const AppendResult result = AppendTextToFile(*block.path, bytes, &source_);
   if (!result.ok) {
     std::lock_guard lock(mutex_);
     failures_.AddLostLines(block.k, *block.path, block.lines, result.error);

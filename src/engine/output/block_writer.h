@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/output/append_file.h"
+#include "engine/output/block_compressor.h"
 #include "engine/output/byte_buffer.h"
 #include "engine/write_failures.h"
 
@@ -20,6 +21,8 @@ namespace quillon {
 // Appends full blocks to their target files on a thread of its own, in the
 // order in which they were handed over, while the pass goes on reading and
 // routing. Each block is one append: its file is opened, written and closed.
+// A target named for gzip or zstd (OutputFormatOfName) gets each block as one
+// member or frame, compressed on this thread.
 class BlockWriter {
  public:
   BlockWriter(WriteFailures& failures, FileIdentity source);
@@ -91,6 +94,7 @@ class BlockWriter {
   int64_t abandonedLines_ = 0;  // lines of the blocks dropped since
   uint64_t expectedBytes_ = 0;  // announced by ExpectBytes, not yet handed over
   std::function<int64_t()> unsubmittedLines_;
+  BlockCompressor compressor_;  // used by the writing thread only
   std::thread thread_;
 };
 
