@@ -346,7 +346,7 @@ def main():
     parser.add_argument("--check-lines", type=int, default=20000)
     args = parser.parse_args()
     groups = {"wildcard": WILDCARD, "compressed": list(COMPRESSED), "hosts": HOSTS,
-              "compressed-outputs": ["many", *OUTPUT_ENDINGS]}
+              "compressed-outputs": list(OUTPUT_ENDINGS)}
     args.commands = [c for name in args.commands for c in groups.get(name, [name])]
 
     work = Path(args.work)
@@ -442,10 +442,13 @@ def main():
         command = name.removesuffix("-255")
         source = source_of(name)
         argv = quillon_argv(name, source)
-        steps = {} if args.no_peers else peers(command, source, masks_of(name), out)
+        steps = {} if args.no_peers or name in OUTPUT_ENDINGS else peers(command, source,
+                                                                         masks_of(name), out)
         if name in OUTPUT_ENDINGS and not args.no_peers:
-            # The plain many, then the compressor over its outputs: the job done in two steps.
+            # The plain many alone, then with the compressor over its outputs: the job done
+            # in two steps.
             plain = quillon_argv("many", source)
+            steps["many (plain)"] = [(plain, None)]
             for compressor in OUTPUT_ENDINGS[name][1]:
                 if shutil.which(compressor[0]):
                     steps[f"many + {' '.join(compressor[:2])}"] = [
@@ -475,7 +478,7 @@ def main():
         cp = statistics.median(cps)
         medians = {label: statistics.median(v) for label, v in peer_times.items()}
         row(name, t, cp, max(peaks), t / min(medians.values()) if medians else None)
-        if name in OUTPUT_ENDINGS or (name == "many" and set(OUTPUT_ENDINGS) & set(args.commands)):
+        if name in OUTPUT_ENDINGS:
             # The last run's outputs are still there: their size beside the plain ones.
             written = sum(f.stat().st_size for f in out.glob("t.*"))
             print(f"{'':<4}outputs of {name}: {written / 1e6:.1f} MB", flush=True)
