@@ -13,6 +13,7 @@ ratio to cp, the peak memory and quillon-cli's time over the best peer's.
     bench/compare.py --check                 # peers and quillon-cli agree on a small sample
     bench/compare.py --size 256M wildcard    # wildcard rows beside their substring partners
     bench/compare.py compressed              # many on the sample as gzip -6 and zstd -3
+    bench/compare.py compressed-outputs      # many writing .gz and .zst targets
     bench/compare.py --size 256M hosts       # black and white lists of 5,000 to 1,000,000 hosts
 
 Everything it needs is in this folder: the sample comes from make_sample.py (written once into
@@ -61,6 +62,10 @@ COMMANDS = {
     # Compressed sources: the sample compressed once into --work, beside the decompressor alone.
     "many-gzip": ["--masks", "{masks30}"],
     "many-zstd": ["--masks", "{masks30}"],
+    # Compressed outputs: targets named .txt.gz / .txt.zst, beside the plain many followed by
+    # the compressor over every output.
+    "many-gz": ["--masks", "{masks30}"],
+    "many-zst": ["--masks", "{masks30}"],
     # Black and white lists of host names (make_host_list.py), beside grep -F -c and rg -F.
     "blackwhite-hosts5000": ["--masks", "{hosts5000}"],
     "blackwhite-hosts20000": ["--masks", "{hosts20000}"],
@@ -72,6 +77,9 @@ HOSTS = ["blackwhite-hosts5000", "blackwhite-hosts20000", "blackwhite-hosts10000
 # command -> (file ending, compressor writing to standard output)
 COMPRESSED = {"many-gzip": (".gz", ["gzip", "-6", "-c"]),
               "many-zstd": (".zst", ["zstd", "-3", "-c", "-q"])}
+# command -> (target name ending, compressor of the plain outputs, replacing each file)
+OUTPUT_ENDINGS = {"many-gz": (".txt.gz", [["gzip", "-1"], ["pigz", "-1"]]),
+                  "many-zst": (".txt.zst", [["zstd", "-1", "-q", "--rm"]])}
 WILDCARD = ["many", "many-wild", "many-unicode", "many-wild-unicode", "many-255", "many-wild-255",
             "blackwhite-255", "blackwhite-wild-255", "single-http", "single-wild-http",
             "blackwhite-comnet", "blackwhite-wild-comnet"]
@@ -337,7 +345,8 @@ def main():
                              "and compare their outputs")
     parser.add_argument("--check-lines", type=int, default=20000)
     args = parser.parse_args()
-    groups = {"wildcard": WILDCARD, "compressed": list(COMPRESSED), "hosts": HOSTS}
+    groups = {"wildcard": WILDCARD, "compressed": list(COMPRESSED), "hosts": HOSTS,
+              "compressed-outputs": list(OUTPUT_ENDINGS)}
     args.commands = [c for name in args.commands for c in groups.get(name, [name])]
 
     work = Path(args.work)
@@ -353,6 +362,10 @@ def main():
     out = Path(args.out)
     names = work / "names.txt"
     names.write_text("".join(f"{out}/t.{k}.txt\n" for k in range(257)))
+    names_of = {}
+    for name, (ending, _) in OUTPUT_ENDINGS.items():
+        names_of[name] = work / f"names{ending}"
+        names_of[name].write_text("".join(f"{out}/t.{k}{ending}\n" for k in range(257)))
     fields = {"masks30": str(BENCH / "masks" / "default-30.txt"),
               "masks255": str(BENCH / "masks" / "endings-255.txt")}
     # The wildcard masks and their substring partners, written beside the sample.
@@ -385,7 +398,7 @@ def main():
     def quillon_argv(name, source):
         extra = [a.format(**fields) for a in COMMANDS[name]]
         command = name if name.startswith("stata") else name.split("-")[0]
-        return [args.cli, command, "--names", str(names), *extra, str(source)]
+        return [args.cli, command, "--names", str(names_of.get(name, names)), *extra, str(source)]
 
     def masks_of(name):
         extra = [a.format(**fields) for a in COMMANDS[name]]
@@ -429,7 +442,18 @@ def main():
         command = name.removesuffix("-255")
         source = source_of(name)
         argv = quillon_argv(name, source)
-        steps = {} if args.no_peers else peers(command, source, masks_of(name), out)
+        steps = {} if args.no_peers or name in OUTPUT_ENDINGS else peers(command, source,
+                                                                         masks_of(name), out)
+        if name in OUTPUT_ENDINGS and not args.no_peers:
+            # The plain many alone, then with the compressor over its outputs: the job done
+            # in two steps.
+            plain = quillon_argv("many", source)
+            steps["many (plain)"] = [(plain, None)]
+            for compressor in OUTPUT_ENDINGS[name][1]:
+                if shutil.which(compressor[0]):
+                    steps[f"many + {' '.join(compressor[:2])}"] = [
+                        (plain, None),
+                        (["sh", "-c", shlex.join(compressor) + f' "{out}"/t.*.txt'], None)]
         times, peaks, cps = [], [], []
         peer_times = collections.defaultdict(list)
         peer_peaks = collections.defaultdict(list)
@@ -454,6 +478,10 @@ def main():
         cp = statistics.median(cps)
         medians = {label: statistics.median(v) for label, v in peer_times.items()}
         row(name, t, cp, max(peaks), t / min(medians.values()) if medians else None)
+        if name in OUTPUT_ENDINGS:
+            # The last run's outputs are still there: their size beside the plain ones.
+            written = sum(f.stat().st_size for f in out.glob("t.*"))
+            print(f"{'':<4}outputs of {name}: {written / 1e6:.1f} MB", flush=True)
         for label, pt in medians.items():
             row(f"{name} [{label}]", pt, cp, max(peer_peaks[label]))
     clean(sample)

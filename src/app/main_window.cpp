@@ -370,21 +370,21 @@ void MainWindow::ShowProgress(std::optional<int> percent, std::optional<int64_t>
   if (timeLeftLabel_->text() != left) timeLeftLabel_->setText(left);
 }
 
-void MainWindow::FillTargetNames(const QString& sourceName) {
+void MainWindow::FillTargetNames(const QString& sourceName, std::string_view ending) {
   const std::string source = sourceName.toStdString();
   QString names;
   for (int k = 0; k <= quillon::kLastTarget; ++k) {
     if (k > 0) names += u'\n';
-    names += QString::fromStdString(quillon::DefaultTargetName(source, k));
+    names += QString::fromStdString(quillon::DefaultTargetName(source, k, ending));
   }
   targetNamesMemo_->appendPlainText(names);
   // Widened, the list shows its first names, not its last.
   targetNamesMemo_->moveCursor(QTextCursor::Start);
 }
 
-void MainWindow::UseGeneratedNames(const std::string& source) {
+void MainWindow::UseGeneratedNames(const std::string& source, std::string_view ending) {
   targetNamesMemo_->clear();
-  FillTargetNames(QString::fromStdString(source));
+  FillTargetNames(QString::fromStdString(source), ending);
 }
 
 void MainWindow::UpdateMaskCount() {

@@ -6,11 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/pass_window.h"
 #include "app/stopped_pass.h"
 #include "app/window_state.h"
 #include "engine/command_table.h"
+#include "engine/pass_defaults.h"
 #include "engine/run_driver.h"
 
 class QAction;
@@ -73,7 +75,7 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
   bool UnicodeMode() const override;
   bool ApplicationLogEnabled() const override;
   std::vector<std::string> TargetNames() const override;
-  void UseGeneratedNames(const std::string& source) override;
+  void UseGeneratedNames(const std::string& source, std::string_view ending) override;
   void SetInputsEnabled(bool enabled) override;
   void ShowLineCount(int64_t lines) override;
   void ShowSpeed(int64_t linesPerSecond) override;
@@ -118,7 +120,8 @@ class MainWindow : public QMainWindow, public quillon::PassWindow {
   quillon::PassInputs CurrentPassInputs() const;
   void ExitNow();
 
-  void FillTargetNames(const QString& sourceName);
+  void FillTargetNames(const QString& sourceName,
+                       std::string_view ending = quillon::kPlainNameEnding);
   void UpdateMaskCount();
   void TakeFocus();
   void FitIntoScreen();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillon {
@@ -26,7 +27,7 @@ class PassWindow {
   // The target file names, one per line of their list.
   virtual std::vector<std::string> TargetNames() const = 0;
   // Replaces the target file names by those generated for `source`.
-  virtual void UseGeneratedNames(const std::string& source) = 0;
+  virtual void UseGeneratedNames(const std::string& source, std::string_view ending) = 0;
 
   // The source path, its button and the mask list are locked during a pass.
   virtual void SetInputsEnabled(bool enabled) = 0;

@@ -94,7 +94,7 @@ void WindowHost::ShowSourceProblem(const std::string& text, const std::string& p
 }
 
 NamesAnswer WindowHost::AskNamesForOtherSource(const std::string& namesSource,
-                                               const std::string& source) {
+                                               const std::string& source, std::string_view ending) {
   const QString madeFor =
       namesSource.empty()
           ? QStringLiteral("(no file: the names are .0.txt, .1.txt, ... in the current folder)")
@@ -104,7 +104,7 @@ NamesAnswer WindowHost::AskNamesForOtherSource(const std::string& namesSource,
       QStringLiteral("The output file names were made for another source file:\r\n    ") + madeFor +
       QStringLiteral("\r\nThe source file is:\r\n    ") + Text(source);
   question.informative = QStringLiteral("Use Names of Source writes to ") +
-                         Text(DefaultTargetName(source, 0)) +
+                         Text(DefaultTargetName(source, 0, ending)) +
                          QStringLiteral(" and so on; Keep Names writes to the names in the list.");
   question.buttons = {QStringLiteral("Use Names of Source"), QStringLiteral("Keep Names"),
                       QStringLiteral("Cancel")};
@@ -120,8 +120,8 @@ NamesAnswer WindowHost::AskNamesForOtherSource(const std::string& namesSource,
   }
 }
 
-void WindowHost::UseGeneratedNames(const std::string& source) {
-  window_.UseGeneratedNames(source);
+void WindowHost::UseGeneratedNames(const std::string& source, std::string_view ending) {
+  window_.UseGeneratedNames(source, ending);
 }
 
 bool WindowHost::AskRunWithUnwritableFolders(const std::vector<UnwritableFolder>& folders) {

@@ -60,9 +60,9 @@ class WindowHost final : public PassHost {
   void LogMessage(const std::string& text) override;
   void ShowSourceProblem(const std::string& text, const std::string& path,
                          const std::string& reason) override;
-  NamesAnswer AskNamesForOtherSource(const std::string& namesSource,
-                                     const std::string& source) override;
-  void UseGeneratedNames(const std::string& source) override;
+  NamesAnswer AskNamesForOtherSource(const std::string& namesSource, const std::string& source,
+                                     std::string_view ending) override;
+  void UseGeneratedNames(const std::string& source, std::string_view ending) override;
   bool AskRunWithUnwritableFolders(const std::vector<UnwritableFolder>& folders) override;
   ExistingOutputsAnswer AskExistingOutputs(const std::vector<std::string>& files) override;
   void ShowReportFile(const std::string& path) override { reportFile_ = path; }

@@ -28,10 +28,10 @@ std::string DefaultMaskText() {
   return text;
 }
 
-std::vector<std::string> GeneratedNames(const std::string& source) {
+std::vector<std::string> GeneratedNames(const std::string& source, std::string_view ending) {
   std::vector<std::string> names;
   names.reserve(kAllTargets);
-  for (int k = 0; k < kAllTargets; ++k) names.push_back(DefaultTargetName(source, k));
+  for (int k = 0; k < kAllTargets; ++k) names.push_back(DefaultTargetName(source, k, ending));
   return names;
 }
 
@@ -85,8 +85,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   try {
     const std::string maskText =
         options.masksFile ? ReadMaskFile(*options.masksFile, !options.unicode) : DefaultMaskText();
-    std::vector<std::string> names = options.namesFile ? ReadNamesFile(*options.namesFile)
-                                                       : GeneratedNames(OutputPrefix(options));
+    std::vector<std::string> names =
+        options.namesFile ? ReadNamesFile(*options.namesFile)
+                          : GeneratedNames(OutputPrefix(options), options.namesEnding);
 
     PassParameters parameters;
     parameters.resumeAfter = options.resumeAfter;

@@ -62,6 +62,9 @@ std::string UsageText() {
       "                   the pass (default: append to them)\n"
       "  --resume-after N continue a split stopped after N records: skip the first N\n"
       "                   lines of SOURCE and append the rest to the same outputs\n"
+      "  --compress-outputs gz|zst\n"
+      "                   default names end in .txt.gz or .txt.zst, written compressed\n"
+      "                   (any output name ending in .gz or .zst is written so)\n"
       "  -h, --help       show this text\n"
       "  --version        show the version\n"
       "\n"
@@ -137,6 +140,15 @@ Options ParseOptions(int argc, const char* const* argv) {
         options.replace = true;
       } else if (arg == "--resume-after") {
         options.resumeAfter = ParseLineCount(value());
+      } else if (arg == "--compress-outputs") {
+        const std::string format = value();
+        if (format == "gz") {
+          options.namesEnding = ".txt.gz";
+        } else if (format == "zst") {
+          options.namesEnding = ".txt.zst";
+        } else {
+          throw UsageError("--compress-outputs takes gz or zst, not '" + format + "'");
+        }
       } else {
         throw UsageError("unknown option " + std::string(arg));
       }
@@ -172,6 +184,18 @@ Options ParseOptions(int argc, const char* const* argv) {
       throw UsageError(
           "--resume-after cannot be used with --replace: a resumed pass appends to "
           "what the stopped pass wrote");
+    }
+  }
+  if (options.namesEnding != kPlainNameEnding) {
+    if (options.command->kind == PassKind::Statistics) {
+      throw UsageError("--compress-outputs does not apply to " + commandName +
+                       ": its report is plain text");
+    }
+    // Given names are used as they are: their endings choose the format.
+    if (options.namesFile) {
+      throw UsageError(
+          "--compress-outputs changes the default names only; with --names, end the names "
+          "in .gz or .zst");
     }
   }
   if (options.source == kStandardInputArgument && !options.prefix) {

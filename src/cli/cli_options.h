@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "engine/command_table.h"
 #include "engine/pass_defaults.h"
@@ -24,6 +25,9 @@ struct Options {
   bool progress = false;
   bool replace = false;     // delete the outputs that already exist before the pass
   int64_t resumeAfter = 0;  // lines already split by a stopped pass: counted, not routed
+  // The ending of the default names: ".txt", or ".txt.gz" / ".txt.zst" with
+  // --compress-outputs (the writer compresses by the name's ending).
+  std::string_view namesEnding = kPlainNameEnding;
   bool help = false;
   bool version = false;
 };

@@ -3,10 +3,14 @@
 namespace quillon {
 
 std::string DefaultTargetName(std::string_view source, int k) {
+  return DefaultTargetName(source, k, kPlainNameEnding);
+}
+
+std::string DefaultTargetName(std::string_view source, int k, std::string_view ending) {
   std::string name(source);
   name += '.';
   name += std::to_string(k);
-  name += ".txt";
+  name += ending;
   return name;
 }
 

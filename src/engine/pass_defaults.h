@@ -35,4 +35,12 @@ inline constexpr std::array<std::string_view, 30> kDefaultMasks = {
 // decimal without leading zeros, ".txt".
 std::string DefaultTargetName(std::string_view source, int k);
 
+// The endings of generated names: plain text, and text written compressed
+// (quillon-cli --compress-outputs gz|zst).
+inline constexpr std::string_view kPlainNameEnding = ".txt";
+inline constexpr std::array<std::string_view, 3> kGeneratedNameEndings = {kPlainNameEnding,
+                                                                          ".txt.gz", ".txt.zst"};
+// The same with another ending in place of ".txt".
+std::string DefaultTargetName(std::string_view source, int k, std::string_view ending);
+
 }  // namespace quillon

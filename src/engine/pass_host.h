@@ -76,14 +76,16 @@ class PassHost {
                                  const std::string& reason) = 0;
 
   // Before a split pass reads anything, when the output names are exactly
-  // those generated for `namesSource`, another path than `source`.
+  // those generated for `namesSource`, another path than `source`, all with
+  // `ending` (".txt", ".txt.gz" or ".txt.zst").
   virtual NamesAnswer AskNamesForOtherSource(const std::string& /*namesSource*/,
-                                             const std::string& /*source*/) {
+                                             const std::string& /*source*/,
+                                             std::string_view /*ending*/) {
     return NamesAnswer::KeepNames;
   }
-  // Replaces the output names by those generated for `source` (the answer
-  // UseSourceNames).
-  virtual void UseGeneratedNames(const std::string& /*source*/) {}
+  // Replaces the output names by those generated for `source` with `ending`
+  // (the answer UseSourceNames).
+  virtual void UseGeneratedNames(const std::string& /*source*/, std::string_view /*ending*/) {}
   // Before a pass reads anything, when some folders of its outputs cannot
   // take files: true runs it anyway (the lines sent there are lost and
   // reported), false cancels it.

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillon {
@@ -14,6 +15,15 @@ namespace quillon {
 // The path whose generated names (DefaultTargetName, every target) the list
 // holds exactly, line for line; nullopt for any other list.
 std::optional<std::string> GeneratedNamesSource(const std::vector<std::string>& names);
+
+// The same, with the ending the names share (one of kGeneratedNameEndings):
+// names generated with ".txt.gz" are those of their source as much as the
+// plain ones.
+struct GeneratedNames {
+  std::string source;
+  std::string_view ending;
+};
+std::optional<GeneratedNames> FindGeneratedNames(const std::vector<std::string>& names);
 
 // The folder a file of that name is created in: "." for a bare name.
 std::string FolderOf(const std::string& file);

@@ -89,6 +89,30 @@ class PassQuestionsTest : public QObject {
     QVERIFY(ui.Edit1->isEnabled());
   }
 
+  // Names made for another source, all ending in .txt.gz: the same question,
+  // and the source's names keep the ending, so the outputs stay compressed.
+  void NamesMadeForAnotherSourceKeepTheirEnding() {
+    WindowFixture fixture;
+    MainWindow& form = fixture.Open();
+    const DesignerControls ui(form);
+    ChooseSource(fixture, "b\r\n", QStringLiteral("other.txt"));
+    const QString source = fixture.Path(QStringLiteral("source.txt"));
+    WriteAll(source, "a\r\n");
+    QString names = ui.MemoFileNames->toPlainText();
+    ui.MemoFileNames->setPlainText(names.replace(".txt\n", ".txt.gz\n") + ".gz");
+    ui.Edit1->setText(source);
+    fixture.dialogs.answers = {0};  // Use Names of Source
+
+    ui.MenuItem9->trigger();  // Split by Black and White: "a" to target 0
+    QCOMPARE(fixture.dialogs.questions.size(), size_t(1));
+    QVERIFY(fixture.dialogs.questions[0].informative.contains(source + ".0.txt.gz "));
+    const std::vector<std::string> list = quillon::MemoLines(*ui.MemoFileNames);
+    QCOMPARE(QString::fromStdString(list.at(quillon::kLastTarget)),
+             source + QStringLiteral(".256.txt.gz"));
+    QVERIFY(ReadAll(source + ".0.txt.gz").startsWith("\x1f\x8b"));  // gzip
+    QVERIFY(!QFile::exists(source + ".0.txt"));
+  }
+
   // A split whose outputs already hold lines asks how to go on; a first pass
   // and a statistics pass do not. Replace leaves outputs equal to a first pass.
   void OutputsThatAlreadyExist_data() {

@@ -39,6 +39,23 @@ TEST(TargetChecksTest, GeneratedNamesSource) {
   EXPECT_EQ(GeneratedNamesSource({}), std::nullopt);
 }
 
+// Names generated with a compressed ending are as much those of their source,
+// and tell the ending; names whose endings differ are not generated ones.
+TEST(TargetChecksTest, GeneratedNamesWithEachEnding) {
+  for (const std::string_view ending : kGeneratedNameEndings) {
+    SCOPED_TRACE(ending);
+    std::vector<std::string> names;
+    for (int k = 0; k < kAllTargets; ++k) names.push_back(DefaultTargetName("/d/a.gz", k, ending));
+    const std::optional<GeneratedNames> generated = FindGeneratedNames(names);
+    ASSERT_TRUE(generated.has_value());
+    EXPECT_EQ(generated->source, "/d/a.gz");
+    EXPECT_EQ(generated->ending, ending);
+    EXPECT_EQ(GeneratedNamesSource(names), "/d/a.gz");
+    names[7] = DefaultTargetName("/d/a.gz", 7, ending == ".txt" ? ".txt.gz" : ".txt");
+    EXPECT_FALSE(FindGeneratedNames(names).has_value());
+  }
+}
+
 TEST(TargetChecksTest, FolderProblemsNameEachFolderOnce) {
   TempDir dir;
   WriteFile(dir.File("file"), "");

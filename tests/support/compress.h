@@ -6,6 +6,9 @@
 #include <lz4frame.h>
 #include <lzma.h>
 #include <zlib.h>
+#ifndef ZSTD_STATIC_LINKING_ONLY
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameHeader
+#endif
 #include <zstd.h>
 
 #include <optional>
@@ -161,6 +164,65 @@ inline std::string CompressParts(Format format, const std::vector<std::string>& 
   std::string out;
   for (const std::string& part : parts) out += Compress(format, part);
   return out;
+}
+
+// The text of a whole file of gzip members or zstd frames one after another,
+// read strictly: every member's or frame's checksum and length must agree and
+// nothing may follow the last one. Throws std::runtime_error otherwise.
+inline std::string DecompressAll(Format format, std::string_view data) {
+  std::string text;
+  if (format == Format::Gzip) {
+    while (!data.empty()) {
+      z_stream stream{};
+      if (inflateInit2(&stream, 15 + 16) != Z_OK) throw std::runtime_error("inflateInit2");
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+      stream.avail_in = static_cast<uInt>(data.size());
+      int result = Z_OK;
+      while (result == Z_OK) {
+        char out[65536];
+        stream.next_out = reinterpret_cast<Bytef*>(out);
+        stream.avail_out = sizeof out;
+        result = inflate(&stream, Z_NO_FLUSH);
+        text.append(out, sizeof out - stream.avail_out);
+      }
+      data.remove_prefix(data.size() - stream.avail_in);
+      inflateEnd(&stream);
+      if (result != Z_STREAM_END) throw std::runtime_error("damaged or cut gzip member");
+    }
+    return text;
+  }
+  if (format != Format::Zstd) throw std::runtime_error("DecompressAll: gzip or zstd only");
+  ZSTD_DCtx* const context = ZSTD_createDCtx();
+  ZSTD_inBuffer in{data.data(), data.size(), 0};
+  size_t result = 0;
+  while (in.pos < in.size) {
+    char out[65536];
+    ZSTD_outBuffer output{out, sizeof out, 0};
+    result = ZSTD_decompressStream(context, &output, &in);
+    if (ZSTD_isError(result) != 0) {
+      ZSTD_freeDCtx(context);
+      throw std::runtime_error(std::string("damaged zstd frame: ") + ZSTD_getErrorName(result));
+    }
+    text.append(out, output.pos);
+  }
+  ZSTD_freeDCtx(context);
+  if (result != 0) throw std::runtime_error("cut zstd frame");
+  return text;
+}
+
+// Whether each zstd frame of `data` states its content size and carries a
+// checksum.
+inline bool ZstdFramesHaveSizeAndChecksum(std::string_view data) {
+  while (!data.empty()) {
+    ZSTD_frameHeader header{};
+    const size_t frame = ZSTD_findFrameCompressedSize(data.data(), data.size());
+    if (ZSTD_isError(frame) != 0 || ZSTD_getFrameHeader(&header, data.data(), data.size()) != 0 ||
+        header.frameContentSize == ZSTD_CONTENTSIZE_UNKNOWN || header.checksumFlag == 0) {
+      return false;
+    }
+    data.remove_prefix(frame);
+  }
+  return true;
 }
 
 }  // namespace quillon::testing

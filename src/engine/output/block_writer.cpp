@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <new>
+#include <string_view>
 
+#include "engine/output/output_format.h"
 #include "engine/process_writes.h"
 #include "lineops/errors.h"
 
@@ -21,8 +23,9 @@ std::vector<BlockWriter*>& Registry() {
 
 }  // namespace
 
-BlockWriter::BlockWriter(WriteFailures& failures, FileIdentity source)
-    : failures_(failures), source_(source), thread_([this] { Run(); }) {
+BlockWriter::BlockWriter(WriteFailures& failures, FileIdentity source, int threads)
+    : failures_(failures), source_(source) {
+  for (int i = 0; i < std::max(threads, 1); ++i) threads_.emplace_back([this] { Run(); });
   std::lock_guard lock(RegistryMutex());
   Registry().push_back(this);
 }
@@ -79,8 +82,8 @@ BlockWriter::~BlockWriter() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  workReady_.notify_one();
-  thread_.join();  // the thread writes what is queued before it stops
+  workReady_.notify_all();
+  for (std::thread& thread : threads_) thread.join();  // they write what is queued first
 }
 
 ByteBuffer BlockWriter::Submit(int k, std::optional<std::string> path, ByteBuffer&& bytes,
@@ -115,31 +118,39 @@ void BlockWriter::Finish() {
 
 void BlockWriter::Wait() {
   std::unique_lock lock(mutex_);
-  progress_.wait(lock, [this] { return queue_.empty() && !busy_; });
+  progress_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
 }
 
 void BlockWriter::Run() {
+  // Each thread's own: compressors keep their state from block to block.
+  BlockCompressor compressor;
   std::unique_lock lock(mutex_);
   for (;;) {
     workReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (queue_.empty()) return;  // stopping, and nothing left to write
     Block block = std::move(queue_.front());
     queue_.pop_front();
-    busy_ = true;
+    const uint64_t turn = blocksTaken_++;
+    ++busy_;
     lock.unlock();
 
     const size_t size = block.bytes.size();
     std::exception_ptr error;
     try {
-      WriteBlock(block);
+      WriteBlock(block, compressor, turn);
     } catch (const std::bad_alloc&) {
       error = std::make_exception_ptr(NotEnoughMemory("writing the target files"));
     }
     block.bytes.Clear();
 
     lock.lock();
+    // A block that failed for want of memory before its turn came waits for
+    // it here, so that the blocks after it go on in their order.
+    appendTurn_.wait(lock, [&] { return blocksAppended_ == turn; });
+    ++blocksAppended_;
+    appendTurn_.notify_all();
     queuedBytes_ -= size;
-    busy_ = false;
+    --busy_;
     if (error && !error_) error_ = error;
     // Buffers go round between the targets and this queue; keeping them all
     // keeps their pages, and their number stays bounded by the queue's size.
@@ -152,13 +163,30 @@ void BlockWriter::Run() {
   }
 }
 
-void BlockWriter::WriteBlock(Block& block) {
+void BlockWriter::WriteBlock(Block& block, BlockCompressor& compressor, uint64_t turn) {
+  std::string_view bytes = block.bytes.view();
+  std::optional<std::string> lostBecause;
   if (!block.path || block.path->empty()) {
-    std::lock_guard lock(mutex_);
-    failures_.AddLostLines(block.k, "", block.lines, "");
-    return;
+    lostBecause = "";
+  } else if (const OutputFormat format = OutputFormatOfName(*block.path);
+             format != OutputFormat::Plain) {
+    try {
+      bytes = compressor.Compress(format, bytes);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& error) {
+      lostBecause = error.what();
+    }
   }
-  const AppendResult result = AppendTextToFile(*block.path, block.bytes.view(), &source_);
+  {
+    std::unique_lock lock(mutex_);
+    appendTurn_.wait(lock, [&] { return blocksAppended_ == turn; });
+    if (lostBecause) {
+      failures_.AddLostLines(block.k, block.path.value_or(""), block.lines, *lostBecause);
+      return;
+    }
+  }
+  const AppendResult result = AppendTextToFile(*block.path, bytes, &source_);
   if (!result.ok) {
     std::lock_guard lock(mutex_);
     failures_.AddLostLines(block.k, *block.path, block.lines, result.error);

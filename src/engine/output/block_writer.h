@@ -12,17 +12,28 @@
 #include <vector>
 
 #include "engine/output/append_file.h"
+#include "engine/output/block_compressor.h"
 #include "engine/output/byte_buffer.h"
 #include "engine/write_failures.h"
 
 namespace quillon {
 
-// Appends full blocks to their target files on a thread of its own, in the
+// Appends full blocks to their target files on threads of its own, in the
 // order in which they were handed over, while the pass goes on reading and
 // routing. Each block is one append: its file is opened, written and closed.
+// A target named for gzip or zstd (OutputFormatOfName) gets each block as one
+// member or frame: the threads compress blocks side by side, then append them
+// one at a time in the order of handing over.
 class BlockWriter {
  public:
-  BlockWriter(WriteFailures& failures, FileIdentity source);
+  // Threads of a pass's writer. Measured on the 1 GiB sample, `many` with 30
+  // masks, three runs of each side by side on a shared 2-core machine, median
+  // wall seconds of 1 and 2 threads: .zst targets 5.01 and 5.96, .gz targets
+  // 5.04 and 4.47, plain 1.68 and 1.15: no steady gain, the pass getting about
+  // one core either way (94 to 112 % CPU). One, as before compression came.
+  static constexpr int kDefaultThreads = 1;
+
+  BlockWriter(WriteFailures& failures, FileIdentity source, int threads = kDefaultThreads);
   ~BlockWriter();
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
@@ -68,7 +79,9 @@ class BlockWriter {
     int64_t lines;
   };
   void Run();
-  void WriteBlock(Block& block);
+  // Compresses the block when its name asks for it, then appends it when
+  // `turn` (its place in the order of handing over) has come.
+  void WriteBlock(Block& block, BlockCompressor& compressor, uint64_t turn);
   int64_t Abandon();
   uint64_t BytesLeftToWrite();
 
@@ -85,13 +98,16 @@ class BlockWriter {
   // The first block that could not be written for want of memory: the pass
   // fails at its next Submit or Finish.
   std::exception_ptr error_;
-  bool busy_ = false;
+  int busy_ = 0;                 // threads with a block taken and not yet appended
+  uint64_t blocksTaken_ = 0;     // blocks taken from the queue, in order
+  uint64_t blocksAppended_ = 0;  // of those, the ones appended or counted lost
+  std::condition_variable appendTurn_;
   bool stopping_ = false;
   bool abandoned_ = false;      // AbandonAll: nothing more is written
   int64_t abandonedLines_ = 0;  // lines of the blocks dropped since
   uint64_t expectedBytes_ = 0;  // announced by ExpectBytes, not yet handed over
   std::function<int64_t()> unsubmittedLines_;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace quillon

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "engine/pass_defaults.h"
 #include "lineops/errors.h"
@@ -29,15 +30,26 @@ std::string MissingReason(int error) {
 }  // namespace
 
 std::optional<std::string> GeneratedNamesSource(const std::vector<std::string>& names) {
+  std::optional<GeneratedNames> generated = FindGeneratedNames(names);
+  if (!generated) return std::nullopt;
+  return std::move(generated->source);
+}
+
+std::optional<GeneratedNames> FindGeneratedNames(const std::vector<std::string>& names) {
   if (names.size() != static_cast<size_t>(kAllTargets)) return std::nullopt;
   const std::string& first = names.front();
-  const std::string ending = DefaultTargetName("", 0);  // ".0.txt"
-  if (!first.ends_with(ending)) return std::nullopt;
-  std::string source = first.substr(0, first.size() - ending.size());
-  for (int k = 1; k < kAllTargets; ++k) {
-    if (names[static_cast<size_t>(k)] != DefaultTargetName(source, k)) return std::nullopt;
+  for (const std::string_view ending : kGeneratedNameEndings) {
+    const std::string firstEnding = DefaultTargetName("", 0, ending);  // ".0.txt"
+    if (!first.ends_with(firstEnding)) continue;
+    GeneratedNames generated{first.substr(0, first.size() - firstEnding.size()), ending};
+    for (int k = 1; k < kAllTargets; ++k) {
+      if (names[static_cast<size_t>(k)] != DefaultTargetName(generated.source, k, ending)) {
+        return std::nullopt;
+      }
+    }
+    return generated;
   }
-  return source;
+  return std::nullopt;
 }
 
 std::string FolderOf(const std::string& file) {

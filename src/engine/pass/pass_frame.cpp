@@ -103,12 +103,12 @@ std::vector<std::string> AllTargetNames(PassHost& host) {
 // (a source typed after "..." chose another, or "..." cancelled at its first
 // use): the host decides. False when the pass is cancelled.
 bool AgreeOnNames(PassHost& host) {
-  const std::optional<std::string> namesSource = GeneratedNamesSource(AllTargetNames(host));
+  const std::optional<GeneratedNames> generated = FindGeneratedNames(AllTargetNames(host));
   const std::string prefix = host.OutputPrefix();
-  if (!namesSource || *namesSource == prefix) return true;
-  switch (host.AskNamesForOtherSource(*namesSource, prefix)) {
+  if (!generated || generated->source == prefix) return true;
+  switch (host.AskNamesForOtherSource(generated->source, prefix, generated->ending)) {
     case NamesAnswer::UseSourceNames:
-      host.UseGeneratedNames(prefix);
+      host.UseGeneratedNames(prefix, generated->ending);
       return true;
     case NamesAnswer::KeepNames:
       return true;
