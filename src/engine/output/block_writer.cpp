@@ -158,7 +158,9 @@ void BlockWriter::WriteBlock(Block& block) {
     failures_.AddLostLines(block.k, "", block.lines, "");
     return;
   }
-  const AppendResult result = AppendTextToFile(*block.path, block.bytes.view(), &source_);
+  pieces_.clear();
+  block.bytes.ForEachPiece([this](std::string_view piece) { pieces_.push_back(piece); });
+  const AppendResult result = AppendPiecesToFile(*block.path, pieces_, &source_);
   if (!result.ok) {
     std::lock_guard lock(mutex_);
     failures_.AddLostLines(block.k, *block.path, block.lines, result.error);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -81,6 +82,7 @@ class BlockWriter {
   std::condition_variable progress_;
   std::deque<Block> queue_;
   std::vector<ByteBuffer> spares_;
+  std::vector<std::string_view> pieces_;  // of the block being written
   size_t queuedBytes_ = 0;
   // The first block that could not be written for want of memory: the pass
   // fails at its next Submit or Finish.
