@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -326,6 +327,10 @@ void CompareScanners(const std::vector<std::string>& literals, std::string_view 
     FUZZ_CHECK(ScanWith(scanner, text) == expected, "literal scanner, engine %d",
                static_cast<int>(engine));
   }
+  // A twin shares the n-gram scanner's tables, which outlive the scanner.
+  std::unique_ptr<quillon::LiteralScanner> twin =
+      quillon::LiteralScanner(literals, Engine::Grams).Twin();
+  if (twin) FUZZ_CHECK(ScanWith(*twin, text) == expected, "literal scanner, n-gram twin");
   quillon::AhoCorasickScanner rootRowOnly(literals, 0);
   FUZZ_CHECK(ScanWith(rootRowOnly, text) == expected, "Aho-Corasick, root row only");
 }

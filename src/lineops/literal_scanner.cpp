@@ -27,6 +27,13 @@ LiteralScanner::LiteralScanner(const std::vector<std::string>& literals, Engine 
                                                      : GramScanner::Width::kWidest);
 }
 
+std::unique_ptr<LiteralScanner> LiteralScanner::Twin() const {
+  if (!grams_ || rest_ || fingerprint_) return nullptr;
+  std::unique_ptr<LiteralScanner> twin(new LiteralScanner);
+  twin->grams_ = grams_->Twin();
+  return twin;
+}
+
 bool LiteralScanner::SuitGrams(const std::vector<std::string>& literals) {
   size_t used = 0;
   size_t shorter = 0;
