@@ -137,7 +137,8 @@ QUILLON_AVX2 inline void CoarseAvx2(const unsigned char* at, const uint32_t* tab
 
 }  // namespace
 
-GramScanner::GramScanner(const std::vector<std::string>& literals, Width width) {
+GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
+                         size_t oneLengthUpTo) {
   if (width == Width::kWidest && HasAvx512Vbmi()) {
     vectors_ = Vectors::kVbmi;
   } else if (width == Width::kAvx2 && HasAvx2()) {
@@ -149,9 +150,13 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width) 
     uint32_t id;
     uint32_t offset;
   };
-  // The long n-grams are as long as the shortest literal of five bytes or more.
-  for (const std::string& literal : literals) {
-    if (literal.size() > kShortGram) longGram_ = std::min(longGram_, literal.size());
+  // The long n-grams are as long as the shortest literal of five bytes or
+  // more; in the longest lists 8 bytes, and the literals of 5 to 7 bytes get
+  // 4-byte n-grams.
+  if (literals.size() <= oneLengthUpTo) {
+    for (const std::string& literal : literals) {
+      if (literal.size() > kShortGram) longGram_ = std::min(longGram_, literal.size());
+    }
   }
   longMask_ = longGram_ == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * longGram_)) - 1;
   highMask_ = static_cast<uint32_t>(longMask_ >> 32);

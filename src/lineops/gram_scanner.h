@@ -38,7 +38,19 @@ class GramScanner {
   // AVX2, but not under qemu-x86_64 7.2's emulation of AVX2: until that is
   // understood, no processor takes it unless asked to.
   enum class Width { kWidest, kAvx2, kPlain };
-  explicit GramScanner(const std::vector<std::string>& literals, Width width = Width::kWidest);
+
+  // Lists of up to this many literals take one length of long n-gram for all
+  // their literals of five bytes or more, the shortest one's, so that one hash
+  // a position serves them all (see kCoarseBitsPerGram in the source). Longer
+  // lists take 8-byte n-grams: the sample's host names of a million share too
+  // few of 6 bytes (217,186 for 1,000,000 names, a dozen literals compared
+  // for each one found). Black and white on 256 MB, the shortest length
+  // against 8 and 4 bytes (CPU seconds, shared 2-core machine): 5,000 names
+  // 0.86 / 1.03, 20,000 1.08 / 1.25, 100,000 1.40 / 1.66, 1,000,000 6.6 / 5.7.
+  static constexpr size_t kOneGramLengthUpTo = 500000;
+
+  explicit GramScanner(const std::vector<std::string>& literals, Width width = Width::kWidest,
+                       size_t oneLengthUpTo = kOneGramLengthUpTo);
   GramScanner(const GramScanner&) = delete;
   GramScanner& operator=(const GramScanner&) = delete;
 

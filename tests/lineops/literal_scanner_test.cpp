@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lineops/aho_corasick_scanner.h"
+#include "lineops/gram_scanner.h"
 
 namespace quillon {
 namespace {
@@ -297,6 +298,13 @@ TEST(LiteralScannerTest, LongListsOfLiteralsOfFourBytesOrMore) {
     EXPECT_EQ(twin != nullptr, round < 2) << round;
     AnyScanner grams(literals, Way::Grams);
     AnyScanner plain(literals, Way::GramsPlain);
+    // The n-gram lengths of the longest lists: 8 bytes, and 4 for literals
+    // of 5 to 7 bytes; the scanner alone finds those of four bytes or more.
+    GramScanner longestLists(literals, GramScanner::Width::kWidest, 0);
+    std::vector<std::string> fourOrMore = literals;
+    for (std::string& literal : fourOrMore) {
+      if (literal.size() < GramScanner::kShortGram) literal.clear();
+    }
     for (const size_t length : {size_t{3}, size_t{7}, size_t{9}, size_t{1000}, size_t{70001}}) {
       const std::string text = draw(length, letters);
       const Found expected = PlainSearch(literals, text);
@@ -319,6 +327,12 @@ TEST(LiteralScannerTest, LongListsOfLiteralsOfFourBytesOrMore) {
       }
       ASSERT_EQ(grams(text), expected) << "round " << round << ", text of " << length;
       ASSERT_EQ(plain(text), expected) << "round " << round << ", text of " << length;
+      Found foundByLongest;
+      longestLists.Scan(text,
+                        [&](unsigned id, size_t end) { foundByLongest.emplace_back(id, end); });
+      std::sort(foundByLongest.begin(), foundByLongest.end());
+      ASSERT_EQ(foundByLongest, PlainSearch(fourOrMore, text))
+          << "round " << round << ", text of " << length;
     }
   }
 }
