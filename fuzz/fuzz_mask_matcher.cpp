@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "fuzz_support.h"
 #include "lineops/aho_corasick_scanner.h"
 #include "lineops/ansi_code_page.h"
+#include "lineops/gram_scanner.h"
 #include "lineops/literal_scanner.h"
 #include "lineops/mask_matcher.h"
 #include "lineops/text_lines.h"
@@ -326,6 +328,20 @@ void CompareScanners(const std::vector<std::string>& literals, std::string_view 
     FUZZ_CHECK(ScanWith(scanner, text) == expected, "literal scanner, engine %d",
                static_cast<int>(engine));
   }
+  // A twin shares the n-gram scanner's tables, which outlive the scanner.
+  std::unique_ptr<quillon::LiteralScanner> twin =
+      quillon::LiteralScanner(literals, Engine::Grams).Twin();
+  if (twin) FUZZ_CHECK(ScanWith(*twin, text) == expected, "literal scanner, n-gram twin");
+  // The n-gram scanner with the n-gram lengths of the longest lists, on its
+  // own: it finds the literals of four bytes or more.
+  Occurrences expectedLong;
+  for (const auto& occurrence : expected) {
+    if (literals[occurrence.first].size() >= quillon::GramScanner::kShortGram) {
+      expectedLong.push_back(occurrence);
+    }
+  }
+  quillon::GramScanner longestLists(literals, quillon::GramScanner::Width::kWidest, 0);
+  FUZZ_CHECK(ScanWith(longestLists, text) == expectedLong, "n-gram scanner, 8-byte n-grams");
   quillon::AhoCorasickScanner rootRowOnly(literals, 0);
   FUZZ_CHECK(ScanWith(rootRowOnly, text) == expected, "Aho-Corasick, root row only");
 }

@@ -241,7 +241,7 @@ void MainWindow::RunAndRemember(const Command& command, const quillon::PassParam
     RunningDisplay& operator=(const RunningDisplay&) = delete;
   };
   const int64_t passesBefore = passesStarted_;
-  const std::mt19937 generatorBefore = program_.random;
+  const quillon::MersenneTwister generatorBefore = program_.random;
   std::optional<quillon::PassOutcome> outcome;
   {
     const RunningDisplay running(*this);
@@ -250,7 +250,8 @@ void MainWindow::RunAndRemember(const Command& command, const quillon::PassParam
   const bool started = passesStarted_ != passesBefore;
   if (outcome && outcome->stopped && command.kind == quillon::PassKind::Split) {
     // A stopped resume keeps the generator its chain started from.
-    const std::mt19937 chainStart = resuming ? stoppedPass_->generatorAtStart : generatorBefore;
+    const quillon::MersenneTwister chainStart =
+        resuming ? stoppedPass_->generatorAtStart : generatorBefore;
     quillon::PassParameters kept = parameters;
     kept.resumeAfter = outcome->lines;
     const quillon::PassInputs inputs = CurrentPassInputs();

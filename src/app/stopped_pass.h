@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -41,7 +40,7 @@ struct StoppedPass {
   std::optional<SourceStamp> source;
   // The generator as the first pass of the chain (stopped, resumed, ...)
   // found it: the resumed pass moves it on past the lines it passes over.
-  std::mt19937 generatorAtStart;
+  MersenneTwister generatorAtStart{0u};
   int64_t passesStartedAtStop = 0;  // the window's count of started passes
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
 
 #include "engine/write_failures.h"
+#include "lineops/mersenne_twister.h"
 
 namespace quillon {
 
@@ -20,8 +20,8 @@ enum class SplitMethod : uint8_t {
 
 // State that lives as long as the program and is shared by every pass.
 struct ProgramState {
-  std::mt19937 random{0u};   // seeded once with 0 at program start
-  bool passRunning = false;  // only one pass at a time
+  MersenneTwister random{0u};  // seeded once with 0 at program start
+  bool passRunning = false;    // only one pass at a time
 };
 
 // What one pass is given besides the host's inputs.

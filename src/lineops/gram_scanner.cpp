@@ -137,7 +137,8 @@ QUILLON_AVX2 inline void CoarseAvx2(const unsigned char* at, const uint32_t* tab
 
 }  // namespace
 
-GramScanner::GramScanner(const std::vector<std::string>& literals, Width width) {
+GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
+                         size_t oneLengthUpTo) {
   if (width == Width::kWidest && HasAvx512Vbmi()) {
     vectors_ = Vectors::kVbmi;
   } else if (width == Width::kAvx2 && HasAvx2()) {
@@ -149,9 +150,13 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width) 
     uint32_t id;
     uint32_t offset;
   };
-  // The long n-grams are as long as the shortest literal of five bytes or more.
-  for (const std::string& literal : literals) {
-    if (literal.size() > kShortGram) longGram_ = std::min(longGram_, literal.size());
+  // The long n-grams are as long as the shortest literal of five bytes or
+  // more; in the longest lists 8 bytes, and the literals of 5 to 7 bytes get
+  // 4-byte n-grams.
+  if (literals.size() <= oneLengthUpTo) {
+    for (const std::string& literal : literals) {
+      if (literal.size() > kShortGram) longGram_ = std::min(longGram_, literal.size());
+    }
   }
   longMask_ = longGram_ == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * longGram_)) - 1;
   highMask_ = static_cast<uint32_t>(longMask_ >> 32);
@@ -170,6 +175,10 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width) 
   }
   if (filed.empty()) return;
   if (filed.size() >= UINT32_MAX / 2) throw std::length_error("too many literals");
+  auto tables = std::make_shared<Tables>();
+  std::vector<uint32_t>& coarseTable = tables->coarse;
+  std::vector<uint64_t>& bits = tables->bits;
+  std::vector<unsigned char>& arena = tables->arena;
 
   auto gramAt = [&](const std::string& literal, size_t offset, Kind kind) {
     uint64_t gram = 0;
@@ -221,7 +230,7 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width) 
   });
   const size_t arenaBytes = poolBytes + filed.size() * sizeof(Header);
   if (arenaBytes >= UINT32_MAX) throw std::length_error("too many literal bytes");
-  arena_.reserve(arenaBytes);
+  arena.reserve(arenaBytes);
   size_t grams[2] = {0, 0};
   for (size_t e = 0; e < filed.size(); ++e) {
     if (e == 0 || filed[e - 1].kind != filed[e].kind || filed[e - 1].gram != filed[e].gram) {
@@ -233,17 +242,17 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width) 
   const size_t allGrams = grams[kLong] + grams[kShort];
   const int wordBits = std::clamp(Log2Ceil(allGrams * kBitsPerGram / 64), 6,
                                   Log2Ceil(kMostTableBytes / sizeof(uint64_t)));
-  bits_.assign(size_t{1} << wordBits, 0);
+  bits.assign(size_t{1} << wordBits, 0);
   wordShift_ = 64 - wordBits;
   for (int kind = kLong; kind <= kShort; ++kind) {
     if (grams[kind] == 0) continue;
     const int slotBits = std::max(1, Log2Ceil(grams[kind] * 2));
-    slots_[kind].assign(size_t{1} << slotBits, Slot{});
+    tables->slots[kind].assign(size_t{1} << slotBits, Slot{});
     slotShift_[kind] = 64 - slotBits;
   }
   const int coarseBits =
       std::clamp(Log2Ceil(allGrams * kCoarseBitsPerGram), 5, Log2Ceil(kMostCoarseBytes * 8));
-  coarse_.assign(size_t{1} << (coarseBits - 5), 0);
+  coarseTable.assign(size_t{1} << (coarseBits - 5), 0);
   coarseShift_ = 32 - coarseBits;
   for (size_t e = 0; e < filed.size();) {
     const Filed& f = filed[e];
@@ -254,29 +263,64 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width) 
     const uint32_t coarse =
         kind == kShort ? low * kCoarseShort
                        : (low * kCoarseLow) ^ (static_cast<uint32_t>(f.gram >> 32) * kCoarseHigh);
-    coarse_[(coarse >> coarseShift_) >> 5] |= uint32_t{1} << ((coarse >> coarseShift_) & 31);
+    coarseTable[(coarse >> coarseShift_) >> 5] |= uint32_t{1} << ((coarse >> coarseShift_) & 31);
     const uint64_t hash = Hash(f.gram, kind);
-    bits_[hash >> wordShift_] |= (uint64_t{1} << (hash & 63)) | (uint64_t{1} << ((hash >> 6) & 63));
-    std::vector<Slot>& slots = slots_[kind];
+    bits[hash >> wordShift_] |= (uint64_t{1} << (hash & 63)) | (uint64_t{1} << ((hash >> 6) & 63));
+    std::vector<Slot>& slots = tables->slots[kind];
     const uint64_t mask = slots.size() - 1;
     uint64_t at = hash >> slotShift_[kind];
     while (slots[at].count != 0) at = (at + 1) & mask;
-    slots[at] = {f.gram, static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(end - e)};
+    slots[at] = {f.gram, static_cast<uint32_t>(arena.size()), static_cast<uint32_t>(end - e)};
     for (; e < end; ++e) {
       const std::string& literal = literals[filed[e].id];
       const Header header{filed[e].id, filed[e].offset, static_cast<uint32_t>(literal.size())};
       const auto* bytes = reinterpret_cast<const unsigned char*>(&header);
-      arena_.insert(arena_.end(), bytes, bytes + sizeof header);
-      arena_.insert(arena_.end(), literal.begin(), literal.end());
+      arena.insert(arena.end(), bytes, bytes + sizeof header);
+      arena.insert(arena.end(), literal.begin(), literal.end());
     }
   }
+  tables_ = std::move(tables);
+  coarse_ = tables_->coarse.data();
+  bits_ = tables_->bits.data();
+  for (int kind = kLong; kind <= kShort; ++kind) {
+    slots_[kind] = tables_->slots[kind].data();
+    slotMask_[kind] = tables_->slots[kind].size() - 1;
+  }
+  arena_ = tables_->arena.data();
   candidates_.resize(2 * kWindow);
   located_.reserve(2 * kWindow);
 }
 
+std::unique_ptr<GramScanner> GramScanner::Twin() const {
+  std::unique_ptr<GramScanner> twin(new GramScanner);
+  twin->vectors_ = vectors_;
+  twin->kinds_ = kinds_;
+  twin->longGram_ = longGram_;
+  twin->longMask_ = longMask_;
+  twin->highMask_ = highMask_;
+  twin->tables_ = tables_;
+  twin->coarse_ = coarse_;
+  twin->coarseShift_ = coarseShift_;
+  twin->bits_ = bits_;
+  twin->wordShift_ = wordShift_;
+  for (int kind = kLong; kind <= kShort; ++kind) {
+    twin->slots_[kind] = slots_[kind];
+    twin->slotMask_[kind] = slotMask_[kind];
+    twin->slotShift_[kind] = slotShift_[kind];
+  }
+  twin->arena_ = arena_;
+  if (arena_ != nullptr) {
+    twin->candidates_.resize(2 * kWindow);
+    twin->located_.reserve(2 * kWindow);
+  }
+  return twin;
+}
+
 size_t GramScanner::bytesHeld() const {
-  return bits_.size() * sizeof(uint64_t) + (slots_[0].size() + slots_[1].size()) * sizeof(Slot) +
-         arena_.size();
+  if (!tables_) return 0;
+  return tables_->bits.size() * sizeof(uint64_t) +
+         (tables_->slots[0].size() + tables_->slots[1].size()) * sizeof(Slot) +
+         tables_->arena.size();
 }
 
 template <bool kWithLong, bool kWithShort>
@@ -313,7 +357,7 @@ QUILLON_VBMI size_t GramScanner::FilterVbmi(const unsigned char* data, size_t si
   const __m512i lowIndex = _mm512_load_si512(lowBytes);
   const __m512i highIndex = _mm512_load_si512(highBytes);
   const CoarseKeys keys{highMask_, kCoarseLow, kCoarseHigh, kCoarseShort, coarseShift_};
-  const uint32_t* const table = coarse_.data();
+  const uint32_t* const table = coarse_;
   // 64 positions a step, 16 a vector, each reading 32 bytes.
   size_t pos = window;
   for (; pos + 64 <= end && pos + 48 + 32 <= size; pos += 64) {
@@ -359,7 +403,7 @@ QUILLON_AVX2 size_t GramScanner::FilterAvx2(const unsigned char* data, size_t si
   const __m256i lowIndex = _mm256_load_si256(reinterpret_cast<const __m256i*>(lowBytes));
   const __m256i highIndex = _mm256_load_si256(reinterpret_cast<const __m256i*>(highBytes));
   const CoarseKeys keys{highMask_, kCoarseLow, kCoarseHigh, kCoarseShort, coarseShift_};
-  const uint32_t* const table = coarse_.data();
+  const uint32_t* const table = coarse_;
   // 32 positions a step, 8 a vector, each reading 16 bytes.
   size_t pos = window;
   for (; pos + 32 <= end && pos + 24 + 16 <= size; pos += 32) {
@@ -462,9 +506,9 @@ void GramScanner::Locate(const unsigned char* data, size_t size, size_t window, 
     const auto kind = static_cast<Kind>(candidate & 1);
     const size_t pos = window + (candidate >> 1);
     const uint64_t gram = gramOf(pos, kind);
-    const std::vector<Slot>& slots = slots_[kind];
-    const size_t mask = slots.size() - 1;
-    for (size_t at = static_cast<size_t>(Home(gram, kind) - slots.data());; at = (at + 1) & mask) {
+    const Slot* const slots = slots_[kind];
+    const size_t mask = slotMask_[kind];
+    for (size_t at = static_cast<size_t>(Home(gram, kind) - slots);; at = (at + 1) & mask) {
       const Slot& slot = slots[at];
       if (slot.count == 0) break;
       if (slot.key != gram) continue;

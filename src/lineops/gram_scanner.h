@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,16 +38,33 @@ class GramScanner {
   // AVX2, but not under qemu-x86_64 7.2's emulation of AVX2: until that is
   // understood, no processor takes it unless asked to.
   enum class Width { kWidest, kAvx2, kPlain };
-  explicit GramScanner(const std::vector<std::string>& literals, Width width = Width::kWidest);
+
+  // Lists of up to this many literals take one length of long n-gram for all
+  // their literals of five bytes or more, the shortest one's, so that one hash
+  // a position serves them all (see kCoarseBitsPerGram in the source). Longer
+  // lists take 8-byte n-grams: the sample's host names of a million share too
+  // few of 6 bytes (217,186 for 1,000,000 names, a dozen literals compared
+  // for each one found). Black and white on 256 MB, the shortest length
+  // against 8 and 4 bytes (CPU seconds, shared 2-core machine): 5,000 names
+  // 0.86 / 1.03, 20,000 1.08 / 1.25, 100,000 1.40 / 1.66, 1,000,000 6.6 / 5.7.
+  static constexpr size_t kOneGramLengthUpTo = 500000;
+
+  explicit GramScanner(const std::vector<std::string>& literals, Width width = Width::kWidest,
+                       size_t oneLengthUpTo = kOneGramLengthUpTo);
   GramScanner(const GramScanner&) = delete;
   GramScanner& operator=(const GramScanner&) = delete;
+
+  // A scanner for another thread: it shares this one's tables, which no scan
+  // changes, and has scratch space of its own, so that a long list is
+  // prepared and held once however many threads scan with it.
+  std::unique_ptr<GramScanner> Twin() const;
 
   // Calls onMatch(id, end) for every occurrence of every literal of four
   // bytes or more in bytes, where id is the literal's index and end the
   // offset just past it.
   template <typename OnMatch>
   void Scan(std::string_view bytes, OnMatch&& onMatch) {
-    if (arena_.empty()) return;
+    if (arena_ == nullptr) return;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     for (size_t window = 0; window < bytes.size(); window += kWindow) {
       const size_t length = std::min(kWindow, bytes.size() - window);
@@ -79,6 +97,8 @@ class GramScanner {
   // 256 MB: CPU time 3.28 -> 1.79 s.
   static constexpr size_t kWindow = size_t{16} << 10;
   static constexpr size_t kAhead = 8;
+
+  GramScanner() = default;
 
   // Open addressing from an n-gram to its run of literals in arena_.
   struct Slot {
@@ -142,7 +162,7 @@ class GramScanner {
   void Refine(const unsigned char* data, size_t pos, Kind kind, size_t window, size_t& count) {
     const uint64_t gram = kind == kLong ? LongGram(data + pos) : GramAt(data, pos, kShort);
     candidates_[count] = static_cast<uint32_t>(pos - window) << 1 | kind;
-    count += Passes(bits_.data(), wordShift_, Hash(gram, kind)) ? 1 : 0;
+    count += Passes(bits_, wordShift_, Hash(gram, kind)) ? 1 : 0;
   }
   // The long n-gram at a position with 8 readable bytes.
   uint64_t LongGram(const unsigned char* at) const { return Load8(at) & longMask_; }
@@ -160,7 +180,7 @@ class GramScanner {
   // The candidates whose n-gram is in the hash table, into located_.
   void Locate(const unsigned char* data, size_t size, size_t window, size_t passed);
   const Slot* Home(uint64_t gram, Kind kind) const {
-    return slots_[kind].data() + (Hash(gram, kind) >> slotShift_[kind]);
+    return slots_[kind] + (Hash(gram, kind) >> slotShift_[kind]);
   }
   // The n-gram at pos, which has at least its length of bytes after it.
   uint64_t GramAt(const unsigned char* data, size_t pos, Kind kind) const {
@@ -171,7 +191,7 @@ class GramScanner {
 
   template <typename OnMatch>
   void Confirm(const unsigned char* data, size_t size, size_t window, OnMatch& onMatch) const {
-    const unsigned char* const arena = arena_.data();
+    const unsigned char* const arena = arena_;
     const size_t count = located_.size();
     for (size_t c = 0; c < count; ++c) {
       if (c + kAhead < count) {
@@ -202,13 +222,24 @@ class GramScanner {
   size_t longGram_ = kLongGram;       // 5 to 8 bytes
   uint64_t longMask_ = ~uint64_t{0};  // its bytes of 8
   uint32_t highMask_ = ~uint32_t{0};  // its bytes from the fifth on, of 4
-  std::vector<uint32_t> coarse_;      // the first filter's bits
+  // What a scan reads and never changes, shared by twins.
+  struct Tables {
+    std::vector<uint32_t> coarse;  // the first filter's bits
+    std::vector<uint64_t> bits;
+    std::vector<Slot> slots[2];        // by Kind; a power of two each
+    std::vector<unsigned char> arena;  // the literals, grouped by n-gram
+  };
+  std::shared_ptr<const Tables> tables_;
+  // Into tables_, for the scan's inner loops.
+  const uint32_t* coarse_ = nullptr;
   int coarseShift_ = 31;
-  std::vector<uint64_t> bits_;
+  const uint64_t* bits_ = nullptr;
   int wordShift_ = 63;
-  std::vector<Slot> slots_[2];  // by Kind; a power of two each
+  const Slot* slots_[2] = {nullptr, nullptr};
+  size_t slotMask_[2] = {0, 0};
   int slotShift_[2] = {63, 63};
-  std::vector<unsigned char> arena_;  // the literals, grouped by n-gram
+  const unsigned char* arena_ = nullptr;  // null when no literal is filed
+  // Scratch space of a scan.
   std::vector<uint32_t> candidates_;
   std::vector<Located> located_;
 };

@@ -1,5 +1,7 @@
 #include "lineops/literal_scanner.h"
 
+#include <algorithm>
+
 namespace quillon {
 
 LiteralScanner::LiteralScanner(const std::vector<std::string>& literals, Engine engine) {
@@ -27,6 +29,13 @@ LiteralScanner::LiteralScanner(const std::vector<std::string>& literals, Engine 
                                                      : GramScanner::Width::kWidest);
 }
 
+std::unique_ptr<LiteralScanner> LiteralScanner::Twin() const {
+  if (!grams_ || rest_ || fingerprint_) return nullptr;
+  std::unique_ptr<LiteralScanner> twin(new LiteralScanner);
+  twin->grams_ = grams_->Twin();
+  return twin;
+}
+
 bool LiteralScanner::SuitGrams(const std::vector<std::string>& literals) {
   size_t used = 0;
   size_t shorter = 0;
@@ -45,16 +54,16 @@ void LiteralScanner::UseGramsOrAutomaton(const std::vector<std::string>& literal
     return;
   }
   grams_ = std::make_unique<GramScanner>(literals, width);
+  auto isShort = [](const std::string& literal) {
+    return !literal.empty() && literal.size() < GramScanner::kShortGram;
+  };
+  if (std::none_of(literals.begin(), literals.end(), isShort)) return;
   // The short literals keep their ids; the others are empty there.
   std::vector<std::string> shorter(literals.size());
-  bool any = false;
   for (size_t i = 0; i < literals.size(); ++i) {
-    if (!literals[i].empty() && literals[i].size() < GramScanner::kShortGram) {
-      shorter[i] = literals[i];
-      any = true;
-    }
+    if (isShort(literals[i])) shorter[i] = literals[i];
   }
-  if (any) rest_ = std::make_unique<AhoCorasickScanner>(shorter);
+  rest_ = std::make_unique<AhoCorasickScanner>(shorter);
 }
 
 void LiteralScanner::LeaveFingerprint() {

@@ -47,6 +47,12 @@ class LiteralScanner {
   LiteralScanner(const LiteralScanner&) = delete;
   LiteralScanner& operator=(const LiteralScanner&) = delete;
 
+  // A scanner for another thread that shares this one's prepared tables, or
+  // null where that is not possible: only the n-gram scanner alone is shared
+  // (the long lists, whose preparation counts); a scanner that may still
+  // change its engine, or has a second one, is prepared again.
+  std::unique_ptr<LiteralScanner> Twin() const;
+
   // Calls onMatch(id, end) for every occurrence of every literal in bytes,
   // where id is the literal's index and end the offset just past it.
   template <typename OnMatch>
@@ -84,6 +90,7 @@ class LiteralScanner {
   bool usesGrams() const { return grams_ != nullptr; }
 
  private:
+  LiteralScanner() = default;
   void LeaveFingerprint();
   // The n-gram scanner for the literals of four bytes or more and a scanner
   // of their own for the others, or the automaton for all.

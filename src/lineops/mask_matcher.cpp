@@ -27,14 +27,32 @@ namespace {
 
 // The masks as one matching mode uses them.
 struct MaskMatcher::ModeForms {
-  std::vector<std::string> bytes;           // converted to Windows-1252 unless Unicode mode
+  // Converted to Windows-1252 unless Unicode mode; shared with a twin.
+  std::shared_ptr<const std::vector<std::string>> bytes;
   std::unique_ptr<LiteralScanner> scanner;  // substring mode
   std::vector<WildcardMask> wildcards;      // wildcard mode
   std::unique_ptr<WildcardFilter> filter;   // wildcard mode
 };
 
 MaskMatcher::MaskMatcher(std::vector<std::string> masks)
-    : masks_(std::move(masks)), text_(std::make_unique<WildcardText>()) {}
+    : masks_(std::make_shared<const std::vector<std::string>>(std::move(masks))),
+      text_(std::make_unique<WildcardText>()) {}
+
+MaskMatcher::MaskMatcher(SameMasks, const MaskMatcher& other)
+    : masks_(other.masks_), text_(std::make_unique<WildcardText>()) {}
+
+void MaskMatcher::ShareScanner(MaskMatcher& owner, MatchSettings settings) {
+  if (!settings.useSubstring) return;
+  auto& slot = forms_[2 + (settings.unicodeMode ? 1 : 0)];
+  if (slot) return;
+  const ModeForms& shared = owner.Forms(settings);
+  std::unique_ptr<LiteralScanner> twin = shared.scanner->Twin();
+  if (!twin) return;
+  auto forms = std::make_unique<ModeForms>();
+  forms->bytes = shared.bytes;
+  forms->scanner = std::move(twin);
+  slot = std::move(forms);
+}
 
 MaskMatcher::~MaskMatcher() = default;
 
@@ -42,15 +60,19 @@ MaskMatcher::ModeForms& MaskMatcher::Forms(MatchSettings settings) {
   auto& slot = forms_[(settings.useSubstring ? 2 : 0) + (settings.unicodeMode ? 1 : 0)];
   if (slot) return *slot;
   auto forms = std::make_unique<ModeForms>();
-  forms->bytes.reserve(masks_.size());
-  for (const auto& mask : masks_) {
-    forms->bytes.push_back(settings.unicodeMode ? mask : Utf8ToAnsi(mask));
+  if (settings.unicodeMode) {
+    forms->bytes = masks_;
+  } else {
+    auto bytes = std::make_shared<std::vector<std::string>>();
+    bytes->reserve(masks_->size());
+    for (const auto& mask : *masks_) bytes->push_back(Utf8ToAnsi(mask));
+    forms->bytes = std::move(bytes);
   }
   if (settings.useSubstring) {
-    forms->scanner = std::make_unique<LiteralScanner>(forms->bytes);
+    forms->scanner = std::make_unique<LiteralScanner>(*forms->bytes);
   } else {
-    forms->wildcards.reserve(masks_.size());
-    for (const auto& bytes : forms->bytes) forms->wildcards.emplace_back(bytes);
+    forms->wildcards.reserve(masks_->size());
+    for (const auto& bytes : *forms->bytes) forms->wildcards.emplace_back(bytes);
     forms->filter = std::make_unique<WildcardFilter>(forms->wildcards);
   }
   slot = std::move(forms);
@@ -60,7 +82,7 @@ MaskMatcher::ModeForms& MaskMatcher::Forms(MatchSettings settings) {
 bool MaskMatcher::MatchLine(std::string_view line, size_t i, MatchSettings settings) {
   ModeForms& forms = Forms(settings);
   if (settings.useSubstring) {
-    const std::string& mask = forms.bytes[i];
+    const std::string& mask = (*forms.bytes)[i];
     return !mask.empty() && line.find(mask) != std::string_view::npos;
   }
   text_->Assign(line);
@@ -72,7 +94,7 @@ void MaskMatcher::MatchLines(std::span<const std::string_view> lines, size_t lim
                              size_t maxMatches) {
   try {
     out.Reset();
-    limit = std::min(limit, masks_.size());
+    limit = std::min(limit, masks_->size());
     if (limit == 0 || lines.empty()) {
       out.offsets_.assign(lines.size() + 1, 0);
       return;

@@ -70,12 +70,22 @@ class LineMatches {
 class MaskMatcher {
  public:
   explicit MaskMatcher(std::vector<std::string> masks);
+  // A matcher of the same masks for another thread, the list not copied.
+  struct SameMasks {};
+  MaskMatcher(SameMasks, const MaskMatcher& other);
   ~MaskMatcher();
   MaskMatcher(const MaskMatcher&) = delete;
   MaskMatcher& operator=(const MaskMatcher&) = delete;
 
-  size_t size() const { return masks_.size(); }
-  const std::string& mask(size_t i) const { return masks_[i]; }
+  size_t size() const { return masks_->size(); }
+  const std::string& mask(size_t i) const { return (*masks_)[i]; }
+
+  // Takes the substring scanner that `owner` prepared for `settings` (and
+  // prepares it there first), where one scanner can serve two threads at
+  // once, instead of preparing one of its own: a long list is prepared and
+  // held once. Called while neither matcher is matching; does nothing for
+  // wildcards, or once this matcher has its own forms for `settings`.
+  void ShareScanner(MaskMatcher& owner, MatchSettings settings);
 
   // Does `line` match mask i? Throws InvalidMaskError for a wildcard mask with
   // an invalid character set.
@@ -103,7 +113,7 @@ class MaskMatcher {
   void MatchWildcards(std::span<const std::string_view> lines, size_t limit, MatchPolicy policy,
                       ModeForms& forms, size_t maxMatches, LineMatches& out);
 
-  std::vector<std::string> masks_;
+  std::shared_ptr<const std::vector<std::string>> masks_;
   std::unique_ptr<ModeForms> forms_[4];  // by (useSubstring, unicodeMode)
   std::unique_ptr<WildcardText> text_;
   std::vector<uint32_t> scratch_;

@@ -6,10 +6,12 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "lineops/aho_corasick_scanner.h"
+#include "lineops/gram_scanner.h"
 
 namespace quillon {
 namespace {
@@ -33,8 +35,10 @@ Found PlainSearch(const std::vector<std::string>& literals, std::string_view byt
 // Every way of scanning that this machine can run: the scanner as a pass uses
 // it, each engine on its own (the fingerprint ones with AVX-512 VBMI where the
 // processor has it, and with AVX2), the automaton with a full row for the
-// root alone, so that every other state takes the path without one, and the
-// n-gram scanner (beside the automaton for literals shorter than 4 bytes).
+// root alone, so that every other state takes the path without one, the
+// n-gram scanner (beside the automaton for literals shorter than 4 bytes),
+// and the twin of an n-gram scanner, which outlives the scanner whose tables
+// it shares.
 enum class Way {
   Fastest,
   Fingerprint,
@@ -43,11 +47,12 @@ enum class Way {
   AhoCorasickSparse,
   Grams,
   GramsAvx2,
-  GramsPlain
+  GramsPlain,
+  GramsTwin
 };
 constexpr Way kWays[] = {Way::Fastest,     Way::Fingerprint,       Way::FingerprintAvx2,
                          Way::AhoCorasick, Way::AhoCorasickSparse, Way::Grams,
-                         Way::GramsAvx2,   Way::GramsPlain};
+                         Way::GramsAvx2,   Way::GramsPlain,        Way::GramsTwin};
 
 const char* Name(Way way) {
   switch (way) {
@@ -67,6 +72,8 @@ const char* Name(Way way) {
       return "n-grams AVX2";
     case Way::GramsPlain:
       return "n-grams plain";
+    case Way::GramsTwin:
+      return "n-grams twin";
   }
   return "?";
 }
@@ -100,6 +107,13 @@ class AnyScanner {
       case Way::GramsPlain:
         literal_ = std::make_unique<LiteralScanner>(literals, LiteralScanner::Engine::GramsPlain);
         break;
+      case Way::GramsTwin: {
+        auto owner = std::make_unique<LiteralScanner>(literals, LiteralScanner::Engine::Grams);
+        literal_ = owner->Twin();
+        // Only the n-gram scanner alone has a twin; else the scanner itself.
+        if (!literal_) literal_ = std::move(owner);
+        break;
+      }
     }
   }
   Found operator()(std::string_view bytes) {
@@ -279,17 +293,46 @@ TEST(LiteralScannerTest, LongListsOfLiteralsOfFourBytesOrMore) {
     LiteralScanner fastest(literals);
     EXPECT_EQ(fastest.usesGrams(), round < 6) << round;
     EXPECT_EQ(fastest.usesAhoCorasick(), round >= 6) << round;
+    // The n-gram scanner alone is shared with a second thread.
+    const std::unique_ptr<LiteralScanner> twin = fastest.Twin();
+    EXPECT_EQ(twin != nullptr, round < 2) << round;
     AnyScanner grams(literals, Way::Grams);
     AnyScanner plain(literals, Way::GramsPlain);
+    // The n-gram lengths of the longest lists: 8 bytes, and 4 for literals
+    // of 5 to 7 bytes; the scanner alone finds those of four bytes or more.
+    GramScanner longestLists(literals, GramScanner::Width::kWidest, 0);
+    std::vector<std::string> fourOrMore = literals;
+    for (std::string& literal : fourOrMore) {
+      if (literal.size() < GramScanner::kShortGram) literal.clear();
+    }
     for (const size_t length : {size_t{3}, size_t{7}, size_t{9}, size_t{1000}, size_t{70001}}) {
       const std::string text = draw(length, letters);
       const Found expected = PlainSearch(literals, text);
       Found found;
-      fastest.Scan(text, [&](unsigned id, size_t end) { found.emplace_back(id, end); });
+      Found foundByTwin;
+      {
+        // The scanner and its twin at once, as the two matching threads of a pass.
+        std::thread second([&] {
+          if (twin)
+            twin->Scan(text, [&](unsigned id, size_t end) { foundByTwin.emplace_back(id, end); });
+        });
+        fastest.Scan(text, [&](unsigned id, size_t end) { found.emplace_back(id, end); });
+        second.join();
+      }
       std::sort(found.begin(), found.end());
+      std::sort(foundByTwin.begin(), foundByTwin.end());
       ASSERT_EQ(found, expected) << "round " << round << ", text of " << length;
+      if (twin) {
+        ASSERT_EQ(foundByTwin, expected) << "round " << round << ", text of " << length;
+      }
       ASSERT_EQ(grams(text), expected) << "round " << round << ", text of " << length;
       ASSERT_EQ(plain(text), expected) << "round " << round << ", text of " << length;
+      Found foundByLongest;
+      longestLists.Scan(text,
+                        [&](unsigned id, size_t end) { foundByLongest.emplace_back(id, end); });
+      std::sort(foundByLongest.begin(), foundByLongest.end());
+      ASSERT_EQ(foundByLongest, PlainSearch(fourOrMore, text))
+          << "round " << round << ", text of " << length;
     }
   }
 }

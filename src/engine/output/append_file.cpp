@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -28,6 +31,11 @@ FileIdentity IdentityOfPath(const std::string& path) {
 
 AppendResult AppendTextToFile(const std::string& path, std::string_view text,
                               const FileIdentity* forbidden) {
+  return AppendPiecesToFile(path, std::span(&text, 1), forbidden);
+}
+
+AppendResult AppendPiecesToFile(const std::string& path, std::span<const std::string_view> pieces,
+                                const FileIdentity* forbidden) {
   if (path.empty()) return {false, "empty file name"};
   // Without O_NONBLOCK, opening a FIFO waits until something reads it, which
   // may be never; with it, such a FIFO fails here with ENXIO.
@@ -57,10 +65,22 @@ AppendResult AppendTextToFile(const std::string& path, std::string_view text,
   }
 
   const off_t sizeBefore = info.st_size;
-  const char* data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, data, left);
+  // One call for up to 64 pieces (4 MiB of a target's buffer); a short write
+  // resumes inside a piece.
+  std::array<iovec, 64> vectors{};
+  size_t next = 0;   // the first piece not yet in `vectors`
+  size_t count = 0;  // pieces in `vectors`
+  size_t first = 0;  // the first of them not yet written
+  while (first < count || next < pieces.size()) {
+    if (first == count) {
+      count = std::min(vectors.size(), pieces.size() - next);
+      for (size_t i = 0; i < count; ++i) {
+        vectors[i] = {const_cast<char*>(pieces[next + i].data()), pieces[next + i].size()};
+      }
+      next += count;
+      first = 0;
+    }
+    const ssize_t written = ::writev(fd, vectors.data() + first, static_cast<int>(count - first));
     if (written < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
@@ -70,8 +90,15 @@ AppendResult AppendTextToFile(const std::string& path, std::string_view text,
       ::close(fd);
       return {false, ErrorText(error)};
     }
-    data += written;
-    left -= static_cast<size_t>(written);
+    for (auto done = static_cast<size_t>(written); first < count;) {
+      if (done < vectors[first].iov_len) {
+        vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + done;
+        vectors[first].iov_len -= done;
+        break;
+      }
+      done -= vectors[first].iov_len;
+      ++first;
+    }
   }
   if (::close(fd) != 0) {
     const int error = errno;

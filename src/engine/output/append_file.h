@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,8 @@ struct AppendResult {
 // has a reader is written to as any other file.
 AppendResult AppendTextToFile(const std::string& path, std::string_view text,
                               const FileIdentity* forbidden = nullptr);
+// The same for a block held in pieces: their bytes in order, as one block.
+AppendResult AppendPiecesToFile(const std::string& path, std::span<const std::string_view> pieces,
+                                const FileIdentity* forbidden = nullptr);
 
 }  // namespace quillon

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
-#include "engine/output/byte_buffer.h"
 #include "engine/output/output_format.h"
 
 struct ZSTD_CCtx_s;
@@ -23,17 +23,20 @@ class BlockCompressor {
   BlockCompressor(const BlockCompressor&) = delete;
   BlockCompressor& operator=(const BlockCompressor&) = delete;
 
-  // The compressed form of `text` in `format` (Gzip or Zstd), valid until the
-  // next call. Throws std::bad_alloc when memory runs short.
-  std::string_view Compress(OutputFormat format, std::string_view text);
+  // The compressed form of the text made of `pieces` in order, in `format`
+  // (Gzip or Zstd), valid until the next call. Throws std::bad_alloc when
+  // memory runs short.
+  std::string_view Compress(OutputFormat format, std::span<const std::string_view> pieces);
 
  private:
-  std::string_view Gzip(std::string_view text);
-  std::string_view Zstd(std::string_view text);
+  void Gzip(std::span<const std::string_view> pieces, size_t size);
+  void Zstd(std::span<const std::string_view> pieces, size_t size);
 
   ZSTD_CCtx_s* zstd_ = nullptr;  // made at the first zstd block
   std::vector<uint8_t> deflateLevelBuffer_;
-  ByteBuffer out_;
+  // The last block's compressed form; it keeps the room of the largest one.
+  std::vector<char> out_;
+  size_t outSize_ = 0;
 };
 
 }  // namespace quillon

@@ -124,6 +124,7 @@ void BlockWriter::Wait() {
 void BlockWriter::Run() {
   // Each thread's own: compressors keep their state from block to block.
   BlockCompressor compressor;
+  std::vector<std::string_view> pieces;  // of the block being written
   std::unique_lock lock(mutex_);
   for (;;) {
     workReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -137,7 +138,7 @@ void BlockWriter::Run() {
     const size_t size = block.bytes.size();
     std::exception_ptr error;
     try {
-      WriteBlock(block, compressor, turn);
+      WriteBlock(block, compressor, pieces, turn);
     } catch (const std::bad_alloc&) {
       error = std::make_exception_ptr(NotEnoughMemory("writing the target files"));
     }
@@ -163,15 +164,18 @@ void BlockWriter::Run() {
   }
 }
 
-void BlockWriter::WriteBlock(Block& block, BlockCompressor& compressor, uint64_t turn) {
-  std::string_view bytes = block.bytes.view();
+void BlockWriter::WriteBlock(Block& block, BlockCompressor& compressor,
+                             std::vector<std::string_view>& pieces, uint64_t turn) {
+  pieces.clear();
+  block.bytes.ForEachPiece([&pieces](std::string_view piece) { pieces.push_back(piece); });
   std::optional<std::string> lostBecause;
   if (!block.path || block.path->empty()) {
     lostBecause = "";
   } else if (const OutputFormat format = OutputFormatOfName(*block.path);
              format != OutputFormat::Plain) {
     try {
-      bytes = compressor.Compress(format, bytes);
+      const std::string_view compressed = compressor.Compress(format, pieces);
+      pieces.assign(1, compressed);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& error) {
@@ -186,7 +190,7 @@ void BlockWriter::WriteBlock(Block& block, BlockCompressor& compressor, uint64_t
       return;
     }
   }
-  const AppendResult result = AppendTextToFile(*block.path, bytes, &source_);
+  const AppendResult result = AppendPiecesToFile(*block.path, pieces, &source_);
   if (!result.ok) {
     std::lock_guard lock(mutex_);
     failures_.AddLostLines(block.k, *block.path, block.lines, result.error);

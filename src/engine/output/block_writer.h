@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -81,7 +82,9 @@ class BlockWriter {
   void Run();
   // Compresses the block when its name asks for it, then appends it when
   // `turn` (its place in the order of handing over) has come.
-  void WriteBlock(Block& block, BlockCompressor& compressor, uint64_t turn);
+  // `pieces` is the thread's room for the block's pieces.
+  void WriteBlock(Block& block, BlockCompressor& compressor, std::vector<std::string_view>& pieces,
+                  uint64_t turn);
   int64_t Abandon();
   uint64_t BytesLeftToWrite();
 

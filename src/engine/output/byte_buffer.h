@@ -5,6 +5,9 @@
 #include <new>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include "engine/output/chunk_pool.h"
 
 namespace quillon {
 
@@ -19,66 +22,70 @@ class BufferGrowthError : public std::bad_alloc {
   int error_;
 };
 
-// A growable run of bytes in memory of its own, mapped with transparent huge
-// pages where the system allows it. A target's buffer fills and empties again
-// and again during a pass; with 4 KiB pages the first filling of 257 buffers
-// costs tens of thousands of page faults, with huge pages a few hundred.
-//
-// The buffer grows page by page inside address space set aside ahead of it,
-// twice as much at each step, so it seldom moves: moving pages (mremap) makes
-// the kernel flush the other processors' address caches, which is slow while
-// the reading and writing threads run beside it. What is set aside stays in
-// proportion to what the buffer holds, so that 257 buffers take neither the
-// address space allowed to the process nor, under strict overcommit, the
-// machine's commit budget. Under a limit on address space (RLIMIT_AS or
-// RLIMIT_DATA) nothing is set aside ahead: what the limit allows is left to
-// the data itself. Growth that the system refuses throws BufferGrowthError.
+// A growable run of bytes kept in chunks of the shared ChunkPool: every chunk
+// but the last is full, so the bytes are the chunks' contents in order
+// (ForEachPiece). A target's buffer fills and empties again and again during
+// a pass; the chunks it gives back serve whichever buffer fills next, and
+// their pages are huge pages where the system allows it, so a pass touches
+// few fresh pages. Growth that the system refuses throws BufferGrowthError.
 class ByteBuffer {
  public:
   ByteBuffer() = default;
-  ~ByteBuffer();
+  ~ByteBuffer() { GiveBack(0); }
   ByteBuffer(ByteBuffer&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)),
-        size_(std::exchange(other.size_, 0)),
-        capacity_(std::exchange(other.capacity_, 0)),
-        reserved_(std::exchange(other.reserved_, 0)) {}
+      : chunks_(std::move(other.chunks_)),
+        tail_(std::exchange(other.tail_, nullptr)),
+        end_(std::exchange(other.end_, nullptr)),
+        size_(std::exchange(other.size_, 0)) {}
   ByteBuffer& operator=(ByteBuffer&& other) noexcept {
-    std::swap(data_, other.data_);
+    std::swap(chunks_, other.chunks_);
+    std::swap(tail_, other.tail_);
+    std::swap(end_, other.end_);
     std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
-    std::swap(reserved_, other.reserved_);
     return *this;
   }
   ByteBuffer(const ByteBuffer&) = delete;
   ByteBuffer& operator=(const ByteBuffer&) = delete;
 
+  // Appends all of the bytes or, when the buffer cannot grow, none.
   void Append(const char* bytes, size_t count) {
-    if (count == 0) return;
-    if (size_ + count > capacity_) Grow(size_ + count);
-    std::memcpy(data_ + size_, bytes, count);
-    size_ += count;
+    if (count <= static_cast<size_t>(end_ - tail_)) {
+      if (count == 0) return;
+      std::memcpy(tail_, bytes, count);
+      tail_ += count;
+      size_ += count;
+    } else {
+      AppendAcrossChunks(bytes, count);
+    }
   }
   void Append(std::string_view bytes) { Append(bytes.data(), bytes.size()); }
-  // Room for `count` more bytes at the end; Commit how many were written.
-  char* Reserve(size_t count) {
-    if (size_ + count > capacity_) Grow(size_ + count);
-    return data_ + size_;
-  }
-  void Commit(size_t count) { size_ += count; }
-  void Clear() { size_ = 0; }
+  // Drops the bytes from `size` on (size <= size()).
+  void Truncate(size_t size);
+  // Empties the buffer; it keeps its first chunk, so that a buffer that goes
+  // round between a target and the writer does not go to the pool each time.
+  void Clear();
 
-  std::string_view view() const { return {data_, size_}; }
+  // Calls f(std::string_view) for each piece of the bytes, in order.
+  template <typename F>
+  void ForEachPiece(F&& f) const {
+    if (chunks_.empty()) return;
+    const size_t last = chunks_.size() - 1;
+    for (size_t i = 0; i < last; ++i) f(std::string_view(chunks_[i], ChunkPool::kChunkBytes));
+    if (tail_ != chunks_[last]) f(std::string_view(chunks_[last], tail_ - chunks_[last]));
+  }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
  private:
-  void Grow(size_t needed);
-  void Remap(size_t capacity);
+  void AppendAcrossChunks(const char* bytes, size_t count);
+  void AppendChunkByChunk(const char* bytes, size_t count);
+  // Gives every chunk from index `keep` on back to the pool.
+  void GiveBack(size_t keep);
 
-  char* data_ = nullptr;
+  std::vector<char*> chunks_;
+  char* tail_ = nullptr;  // where the next byte goes, in the last chunk
+  char* end_ = nullptr;   // the end of the last chunk
   size_t size_ = 0;
-  size_t capacity_ = 0;  // bytes populated
-  size_t reserved_ = 0;  // bytes of address space mapped
 };
 
 }  // namespace quillon

@@ -49,16 +49,14 @@ void OutputBuffers::HoldSourceOpen(int fd) {
 
 void OutputBuffers::AppendLong(int k, std::string_view text) {
   ByteBuffer& bytes = buffers_[k].bytes;
-  char* at = nullptr;
+  const size_t sizeBefore = bytes.size();
   try {
-    at = bytes.Reserve(text.size() + 2);
+    bytes.Append(text);
+    bytes.Append("\r\n", 2);
   } catch (const std::bad_alloc& failure) {
+    bytes.Truncate(sizeBefore);  // a line is in its buffer whole or not at all
     ThrowBufferOutOfMemory(k, failure);
   }
-  std::memcpy(at, text.data(), text.size());
-  at[text.size()] = '\r';
-  at[text.size() + 1] = '\n';
-  bytes.Commit(text.size() + 2);
 }
 
 void OutputBuffers::Unstage(int k) {

@@ -9,18 +9,11 @@
 
 namespace quillon {
 
-namespace {
-
-std::vector<std::string> MasksOf(const MaskMatcher& matcher) {
-  std::vector<std::string> masks;
-  for (size_t i = 0; i < matcher.size(); ++i) masks.push_back(matcher.mask(i));
-  return masks;
-}
-
-}  // namespace
-
 MatchedRun::MatchedRun(MaskMatcher& matcher, size_t limit, MatchPolicy policy)
-    : matcher_(matcher), second_(MasksOf(matcher)), limit_(limit), policy_(policy) {}
+    : matcher_(matcher),
+      second_(MaskMatcher::SameMasks{}, matcher),
+      limit_(limit),
+      policy_(policy) {}
 
 void MatchedRun::Prepare(std::span<const std::string_view> lines, const LiveSettings& live) {
   settings_ = MatchSettings{live.useSubstring, live.unicodeMode};
@@ -40,6 +33,7 @@ void MatchedRun::MatchPieceFrom(size_t first) {
       matcher_.MatchLines(piece, limit_, policy_, settings_, matches_, kMaxMatches);
     } else {
       const size_t half = piece.size() / 2;
+      second_.ShareScanner(matcher_, settings_);
       RunBothHalves(
           helper_,
           [&] {

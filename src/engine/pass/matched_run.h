@@ -39,7 +39,9 @@ class MatchedRun {
   void MatchPieceFrom(size_t first);
 
   MaskMatcher& matcher_;
-  MaskMatcher second_;  // the helper's own: prepared masks hold scratch space per thread
+  // The helper's own: a scanner holds scratch space, and only some can be
+  // shared (MaskMatcher::ShareScanner).
+  MaskMatcher second_;
   size_t limit_;
   MatchPolicy policy_;
   MatchSettings settings_;

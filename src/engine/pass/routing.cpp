@@ -15,7 +15,8 @@ namespace {
 // Method 0: one of the targets 0..255, drawn with the top 8 bits of MT19937.
 class RandomRouter final : public LineSinkWithRuns<RandomRouter> {
  public:
-  RandomRouter(OutputBuffers& buffers, std::mt19937& random) : buffers_(buffers), random_(random) {}
+  RandomRouter(OutputBuffers& buffers, MersenneTwister& random)
+      : buffers_(buffers), random_(random) {}
   void Take(size_t, std::string_view line) override {
     const uint64_t x = random_();
     buffers_.Add(static_cast<int>((x * kRandomTargets) >> 32), line);
@@ -26,7 +27,7 @@ class RandomRouter final : public LineSinkWithRuns<RandomRouter> {
 
  private:
   OutputBuffers& buffers_;
-  std::mt19937& random_;
+  MersenneTwister& random_;
 };
 
 // Methods 1, 2 and 3.

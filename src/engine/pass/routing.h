@@ -1,13 +1,13 @@
 #pragma once
 
 #include <memory>
-#include <random>
 
 #include "engine/command_table.h"
 #include "engine/output/output_buffers.h"
 #include "engine/pass/matched_run.h"
 #include "engine/pass/pass_loop.h"
 #include "lineops/mask_matcher.h"
+#include "lineops/mersenne_twister.h"
 #include "lineops/prepare_rule.h"
 
 namespace quillon {
@@ -20,7 +20,7 @@ struct RouterInputs {
   SplitMethod method;
   OutputBuffers& buffers;
   MaskMatcher* matcher;  // null for the commands that use no masks
-  std::mt19937& random;
+  MersenneTwister& random;
   const PrepareRule& rule;
   const PassParameters& parameters;
 };
