@@ -78,12 +78,25 @@ const ResumeCase kCases[] = {
      .sourceFormat = Format::Gzip},
     {.name = "random_zstd_source", .command = "random", .masks = "", .sourceFormat = Format::Zstd},
     {.name = "md5_xz_source", .command = "md5", .masks = "", .sourceFormat = Format::Xz},
+    {.name = "many_gz_outputs",
+     .command = "many",
+     .masks = ".com/\r\n.net/\r\n",
+     .nameEnding = ".gz"},
+    {.name = "random_zst_outputs", .command = "random", .masks = "", .nameEnding = ".zst"},
+    {.name = "qlhash_gzip_source_zst_outputs",
+     .command = "qlhash",
+     .masks = "",
+     .sourceFormat = Format::Gzip,
+     .nameEnding = ".zst"},
 };
 
-// What a target holds as text. Where outputs are written compressed, this is
-// where they are read back.
+// What a target holds as text: outputs named .gz or .zst are read back
+// through every member or frame they hold.
 std::string TargetText(const std::string& path) {
-  return ReadFile(path);
+  const std::string bytes = ReadFile(path);
+  if (path.ends_with(".gz")) return DecompressAll(Format::Gzip, bytes);
+  if (path.ends_with(".zst")) return DecompressAll(Format::Zstd, bytes);
+  return bytes;
 }
 
 class PassResumeTest : public ::testing::TestWithParam<ResumeCase> {
