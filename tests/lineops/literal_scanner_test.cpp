@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,13 +22,19 @@ namespace {
 using Found = std::vector<std::pair<unsigned, size_t>>;  // (literal, end), sorted
 
 Found PlainSearch(const std::vector<std::string>& literals, std::string_view bytes) {
-  Found found;
+  // Every piece of the text of each literal length, looked up among the
+  // literals of that length: as plain as a search of each literal, and fast
+  // enough for long lists over long texts.
+  std::map<size_t, std::unordered_multimap<std::string_view, unsigned>> byLength;
   for (size_t id = 0; id < literals.size(); ++id) {
     const std::string& literal = literals[id];
-    if (literal.empty()) continue;
-    for (size_t at = bytes.find(literal); at != std::string_view::npos;
-         at = bytes.find(literal, at + 1)) {
-      found.emplace_back(static_cast<unsigned>(id), at + literal.size());
+    if (!literal.empty()) byLength[literal.size()].emplace(literal, static_cast<unsigned>(id));
+  }
+  Found found;
+  for (const auto& [length, ofLength] : byLength) {
+    for (size_t at = 0; at + length <= bytes.size(); ++at) {
+      const auto [first, last] = ofLength.equal_range(bytes.substr(at, length));
+      for (auto it = first; it != last; ++it) found.emplace_back(it->second, at + length);
     }
   }
   std::sort(found.begin(), found.end());
@@ -301,10 +310,6 @@ TEST(LiteralScannerTest, LongListsOfLiteralsOfFourBytesOrMore) {
     // The n-gram lengths of the longest lists: 8 bytes, and 4 for literals
     // of 5 to 7 bytes; the scanner alone finds those of four bytes or more.
     GramScanner longestLists(literals, GramScanner::Width::kWidest, 0);
-    std::vector<std::string> fourOrMore = literals;
-    for (std::string& literal : fourOrMore) {
-      if (literal.size() < GramScanner::kShortGram) literal.clear();
-    }
     for (const size_t length : {size_t{3}, size_t{7}, size_t{9}, size_t{1000}, size_t{70001}}) {
       const std::string text = draw(length, letters);
       const Found expected = PlainSearch(literals, text);
@@ -331,8 +336,11 @@ TEST(LiteralScannerTest, LongListsOfLiteralsOfFourBytesOrMore) {
       longestLists.Scan(text,
                         [&](unsigned id, size_t end) { foundByLongest.emplace_back(id, end); });
       std::sort(foundByLongest.begin(), foundByLongest.end());
-      ASSERT_EQ(foundByLongest, PlainSearch(fourOrMore, text))
-          << "round " << round << ", text of " << length;
+      Found fourOrMore;  // what the plain search found of those literals
+      std::copy_if(
+          expected.begin(), expected.end(), std::back_inserter(fourOrMore),
+          [&](const auto& hit) { return literals[hit.first].size() >= GramScanner::kShortGram; });
+      ASSERT_EQ(foundByLongest, fourOrMore) << "round " << round << ", text of " << length;
     }
   }
 }
