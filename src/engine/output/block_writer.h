@@ -28,11 +28,11 @@ namespace quillon {
 class BlockWriter {
  public:
   // Threads of a pass's writer. Measured on the 1 GiB sample, `many` with 30
-  // masks, three runs of each side by side on a shared 2-core machine, median
-  // wall seconds of 1 and 2 threads: .zst targets 5.01 and 5.96, .gz targets
-  // 5.04 and 4.47, plain 1.68 and 1.15: no steady gain, the pass getting about
-  // one core either way (94 to 112 % CPU). One, as before compression came.
-  static constexpr int kDefaultThreads = 1;
+  // masks, whole runs of 1 and 2 threads in turn (3 each, medians) on an idle
+  // 2-core machine: .zst targets 5.05 and 3.08 s, .gz targets 3.31 and 2.51 s,
+  // plain 1.10 and 1.03 s, the CPU time the same within 4 %. (On the same
+  // machine busy with other builds two gave no steady gain.)
+  static constexpr int kDefaultThreads = 2;
 
   BlockWriter(WriteFailures& failures, FileIdentity source, int threads = kDefaultThreads);
   ~BlockWriter();
