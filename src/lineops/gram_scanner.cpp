@@ -287,7 +287,7 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
     slotMask_[kind] = tables_->slots[kind].size() - 1;
   }
   arena_ = tables_->arena.data();
-  candidates_.resize(2 * kWindow);
+  candidates_.resize(2 * kWindow + kCandidateSlack);
   located_.reserve(2 * kWindow);
 }
 
@@ -310,7 +310,7 @@ std::unique_ptr<GramScanner> GramScanner::Twin() const {
   }
   twin->arena_ = arena_;
   if (arena_ != nullptr) {
-    twin->candidates_.resize(2 * kWindow);
+    twin->candidates_.resize(2 * kWindow + kCandidateSlack);
     twin->located_.reserve(2 * kWindow);
   }
   return twin;
@@ -346,8 +346,9 @@ size_t GramScanner::Filter(const unsigned char* data, size_t from, size_t to, si
   return count;
 }
 
-QUILLON_VBMI size_t GramScanner::FilterVbmi(const unsigned char* data, size_t size, size_t window,
-                                            size_t end, size_t& count) {
+template <bool kWithLong, bool kWithShort>
+QUILLON_VBMI size_t GramScanner::FilterVbmiOf(const unsigned char* data, size_t size, size_t window,
+                                              size_t end, size_t& count) {
   alignas(64) unsigned char lowBytes[64];
   alignas(64) unsigned char highBytes[64];
   for (int i = 0; i < 64; ++i) {
@@ -356,40 +357,68 @@ QUILLON_VBMI size_t GramScanner::FilterVbmi(const unsigned char* data, size_t si
   }
   const __m512i lowIndex = _mm512_load_si512(lowBytes);
   const __m512i highIndex = _mm512_load_si512(highBytes);
-  const CoarseKeys keys{highMask_, kCoarseLow, kCoarseHigh, kCoarseShort, coarseShift_};
+  const __m512i highMask = _mm512_set1_epi32(static_cast<int>(highMask_));
+  const __m512i lowKey = _mm512_set1_epi32(static_cast<int>(kCoarseLow));
+  const __m512i highKey = _mm512_set1_epi32(static_cast<int>(kCoarseHigh));
+  const __m512i shortKey = _mm512_set1_epi32(static_cast<int>(kCoarseShort));
+  // Candidate entries (offset in the window << 1 | kind) of the 16 lanes.
+  const __m512i lanes =
+      _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const __m512i step = _mm512_set1_epi32(32);
+  const int shift = coarseShift_;
   const uint32_t* const table = coarse_;
-  // 64 positions a step, 16 a vector, each reading 32 bytes.
+  // The positions that pass the first filter are packed into candidates_
+  // without a branch (most steps of 64 positions have one that passes, so a
+  // branch on it is mispredicted about every other step), then refined.
+  uint32_t* const passed = candidates_.data() + count;
+  size_t n = 0;
+  __m512i entry = lanes;
+  // 16 positions a step, each reading 32 bytes.
   size_t pos = window;
-  for (; pos + 64 <= end && pos + 48 + 32 <= size; pos += 64) {
-    uint64_t longBits = 0;
-    uint64_t shortBits = 0;
-    for (int v = 0; v < 4; ++v) {
-      switch (kinds_) {
-        case kBoth:
-          CoarseVbmi<true, true>(data + pos + 16 * v, table, keys, lowIndex, highIndex, longBits,
-                                 shortBits, 16 * v);
-          break;
-        case kLongOnly:
-          CoarseVbmi<true, false>(data + pos + 16 * v, table, keys, lowIndex, highIndex, longBits,
-                                  shortBits, 16 * v);
-          break;
-        case kShortOnly:
-          CoarseVbmi<false, true>(data + pos + 16 * v, table, keys, lowIndex, highIndex, longBits,
-                                  shortBits, 16 * v);
-          break;
-      }
+  for (; pos + 16 <= end && pos + 32 <= size; pos += 16) {
+    // Bytes [i, i + 4) and [i + 4, i + 8) of position i in lane i.
+    const __m512i bytes =
+        _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos)));
+    const __m512i low = _mm512_permutexvar_epi8(lowIndex, bytes);
+    if constexpr (kWithLong) {
+      const __m512i high = _mm512_and_si512(_mm512_permutexvar_epi8(highIndex, bytes), highMask);
+      const __m512i hash =
+          _mm512_xor_si512(_mm512_mullo_epi32(low, lowKey), _mm512_mullo_epi32(high, highKey));
+      const auto pass = static_cast<__mmask16>(TestVbmi(hash, table, shift));
+      _mm512_storeu_si512(passed + n, _mm512_maskz_compress_epi32(pass, entry));
+      n += static_cast<size_t>(__builtin_popcount(pass));
     }
-    if ((longBits | shortBits) == 0) [[likely]]
-      continue;
-    // In order of position; at one position the long n-gram first, as the
-    // plain filter has it.
-    for (uint64_t any = longBits | shortBits; any != 0; any &= any - 1) {
-      const int i = __builtin_ctzll(any);
-      if ((longBits >> i) & 1) Refine(data, pos + i, kLong, window, count);
-      if ((shortBits >> i) & 1) Refine(data, pos + i, kShort, window, count);
+    if constexpr (kWithShort) {
+      const auto pass =
+          static_cast<__mmask16>(TestVbmi(_mm512_mullo_epi32(low, shortKey), table, shift));
+      _mm512_storeu_si512(passed + n, _mm512_maskz_compress_epi32(
+                                          pass, _mm512_or_si512(entry, _mm512_set1_epi32(1))));
+      n += static_cast<size_t>(__builtin_popcount(pass));
     }
+    entry = _mm512_add_epi32(entry, step);
   }
+  // Refined in place: an entry is kept where the next one is written.
+  size_t kept = count;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t candidate = passed[i];
+    const auto kind = static_cast<Kind>(candidate & 1);
+    Refine(data, window + (candidate >> 1), kind, window, kept);
+  }
+  count = kept;
   return pos;
+}
+
+QUILLON_VBMI size_t GramScanner::FilterVbmi(const unsigned char* data, size_t size, size_t window,
+                                            size_t end, size_t& count) {
+  switch (kinds_) {
+    case kBoth:
+      return FilterVbmiOf<true, true>(data, size, window, end, count);
+    case kLongOnly:
+      return FilterVbmiOf<true, false>(data, size, window, end, count);
+    case kShortOnly:
+      break;
+  }
+  return FilterVbmiOf<false, true>(data, size, window, end, count);
 }
 
 QUILLON_AVX2 size_t GramScanner::FilterAvx2(const unsigned char* data, size_t size, size_t window,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace quillon {
@@ -61,16 +62,20 @@ class GramScanner {
 
   // Calls onMatch(id, end) for every occurrence of every literal of four
   // bytes or more in bytes, where id is the literal's index and end the
-  // offset just past it.
+  // offset just past it. Where onMatch returns an offset (size_t), nothing
+  // that begins before it is wanted any more: occurrences found there may be
+  // left out (a caller that needs one match a line returns the next line's
+  // start); 0 wants everything still.
   template <typename OnMatch>
   void Scan(std::string_view bytes, OnMatch&& onMatch) {
     if (arena_ == nullptr) return;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t wantedFrom = 0;
     for (size_t window = 0; window < bytes.size(); window += kWindow) {
       const size_t length = std::min(kWindow, bytes.size() - window);
       const size_t passed = FindCandidates(data, bytes.size(), window, length);
       Locate(data, bytes.size(), window, passed);
-      Confirm(data, bytes.size(), window, onMatch);
+      Confirm(data, bytes.size(), window, onMatch, wantedFrom);
     }
   }
 
@@ -97,6 +102,9 @@ class GramScanner {
   // 256 MB: CPU time 3.28 -> 1.79 s.
   static constexpr size_t kWindow = size_t{16} << 10;
   static constexpr size_t kAhead = 8;
+  // Room after the candidates of a window: the vector filter stores whole
+  // vectors of 16 entries, of which only those that passed count.
+  static constexpr size_t kCandidateSlack = 16;
 
   GramScanner() = default;
 
@@ -175,6 +183,9 @@ class GramScanner {
   }
   size_t FilterVbmi(const unsigned char* data, size_t size, size_t window, size_t end,
                     size_t& count);
+  template <bool kWithLong, bool kWithShort>
+  size_t FilterVbmiOf(const unsigned char* data, size_t size, size_t window, size_t end,
+                      size_t& count);
   size_t FilterAvx2(const unsigned char* data, size_t size, size_t window, size_t end,
                     size_t& count);
   // The candidates whose n-gram is in the hash table, into located_.
@@ -190,7 +201,10 @@ class GramScanner {
   }
 
   template <typename OnMatch>
-  void Confirm(const unsigned char* data, size_t size, size_t window, OnMatch& onMatch) const {
+  void Confirm(const unsigned char* data, size_t size, size_t window, OnMatch& onMatch,
+               size_t& wantedFrom) const {
+    constexpr bool kNarrows =
+        std::is_convertible_v<std::invoke_result_t<OnMatch&, unsigned, size_t>, size_t>;
     const unsigned char* const arena = arena_;
     const size_t count = located_.size();
     for (size_t c = 0; c < count; ++c) {
@@ -199,19 +213,26 @@ class GramScanner {
         __builtin_prefetch(arena + located_[c + kAhead].at + 64);
       }
       const Located& where = located_[c];
+      const size_t pos = window + where.pos;
+      // Every literal filed at pos begins at or before it.
+      if (kNarrows && pos < wantedFrom) continue;
       const unsigned char* record = arena + where.at;
       for (uint32_t n = 0; n < where.count; ++n) {
         Header header;
         std::memcpy(&header, record, sizeof header);
         const unsigned char* const text = record + sizeof header;
         record = text + header.length;
-        const size_t pos = window + where.pos;
         if (pos < header.offset) continue;
         const size_t start = pos - header.offset;
         if (header.length > size - start || std::memcmp(data + start, text, header.length) != 0) {
           continue;
         }
-        onMatch(header.id, start + header.length);
+        if constexpr (kNarrows) {
+          wantedFrom = std::max<size_t>(wantedFrom, onMatch(header.id, start + header.length));
+          if (pos < wantedFrom) break;
+        } else {
+          onMatch(header.id, start + header.length);
+        }
       }
     }
   }
