@@ -265,6 +265,36 @@ void CompareRun(quillon::MaskMatcher& matcher, const std::vector<std::string_vie
   }
 }
 
+// AnyMatch: the lines known and the error as with FirstMatch; one mask for
+// each line that matches one, and a mask that the line matches.
+void CompareAnyMatch(quillon::MaskMatcher& matcher, const std::vector<std::string_view>& lines,
+                     const std::vector<std::string>& masks, size_t limit, MatchSettings settings) {
+  const Answers first = TestOneByOne(lines, masks, limit, MatchPolicy::FirstMatch, settings);
+  quillon::LineMatches got;
+  matcher.MatchLines(lines, limit, MatchPolicy::AnyMatch, settings, got);
+  FUZZ_CHECK(got.known() == first.lines.size(), "any match: %zu lines known, reference %zu",
+             got.known(), first.lines.size());
+  FUZZ_CHECK(static_cast<bool>(got.error()) == first.error.has_value(),
+             "any match: error raised %d, reference %d", static_cast<bool>(got.error()),
+             first.error.has_value());
+  for (size_t i = 0; i < got.known(); ++i) {
+    const auto hits = got.ForLine(i);
+    FUZZ_CHECK(hits.size() == first.lines[i].size(),
+               "any match: line %zu %s matched %zu masks, reference %zu", i,
+               Escaped(lines[i]).c_str(), hits.size(), first.lines[i].size());
+    if (hits.empty()) continue;
+    FUZZ_CHECK(hits[0] < std::min(limit, masks.size()), "any match: mask %u beyond the limit",
+               hits[0]);
+    const std::string mask =
+        settings.unicodeMode ? masks[hits[0]] : quillon::Utf8ToAnsi(masks[hits[0]]);
+    const bool matches = settings.useSubstring
+                             ? !mask.empty() && lines[i].find(mask) != std::string_view::npos
+                             : quillon::MaskMatches(lines[i], mask);
+    FUZZ_CHECK(matches, "any match: line %zu %s does not match mask %u", i,
+               Escaped(lines[i]).c_str(), hits[0]);
+  }
+}
+
 // MaskMatches against the table matcher, for as many pairs as a bounded amount
 // of work allows.
 void CompareWildcards(const std::vector<std::string_view>& lines,
@@ -445,6 +475,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const MatchSettings settings{(mode & 1) != 0, (mode & 2) != 0};
     CompareRun(matcher, lines, masks, limit, firstPolicy, settings);
     CompareRun(matcher, lines, masks, limit, otherPolicy, settings);
+    CompareAnyMatch(matcher, lines, masks, limit, settings);
   }
 
   // MatchLine, one pair at a time, in the first mode.

@@ -287,7 +287,7 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
     slotMask_[kind] = tables_->slots[kind].size() - 1;
   }
   arena_ = tables_->arena.data();
-  candidates_.resize(2 * kWindow + kCandidateSlack);
+  candidates_.resize(2 * kWindow);
   located_.reserve(2 * kWindow);
 }
 
@@ -310,7 +310,7 @@ std::unique_ptr<GramScanner> GramScanner::Twin() const {
   }
   twin->arena_ = arena_;
   if (arena_ != nullptr) {
-    twin->candidates_.resize(2 * kWindow + kCandidateSlack);
+    twin->candidates_.resize(2 * kWindow);
     twin->located_.reserve(2 * kWindow);
   }
   return twin;
@@ -365,13 +365,21 @@ QUILLON_VBMI size_t GramScanner::FilterVbmiOf(const unsigned char* data, size_t 
   const __m512i lanes =
       _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
   const __m512i step = _mm512_set1_epi32(32);
+  const __m512i one = _mm512_set1_epi32(1);
   const int shift = coarseShift_;
   const uint32_t* const table = coarse_;
-  // The positions that pass the first filter are packed into candidates_
-  // without a branch (most steps of 64 positions have one that passes, so a
-  // branch on it is mispredicted about every other step), then refined.
-  uint32_t* const passed = candidates_.data() + count;
-  size_t n = 0;
+  // The positions that pass the first filter are packed, long and short
+  // n-grams apart, without a branch (most steps of 64 positions have one that
+  // passes, so a branch on it is mispredicted about every other step), then
+  // refined into candidates_ in order of position.
+  if (passed_[kLong].size() < kWindow + kCandidateSlack) {
+    passed_[kLong].resize(kWindow + kCandidateSlack);
+    passed_[kShort].resize(kWindow + kCandidateSlack);
+  }
+  uint32_t* const passedLong = passed_[kLong].data();
+  uint32_t* const passedShort = passed_[kShort].data();
+  size_t longCount = 0;
+  size_t shortCount = 0;
   __m512i entry = lanes;
   // 16 positions a step, each reading 32 bytes.
   size_t pos = window;
@@ -385,26 +393,28 @@ QUILLON_VBMI size_t GramScanner::FilterVbmiOf(const unsigned char* data, size_t 
       const __m512i hash =
           _mm512_xor_si512(_mm512_mullo_epi32(low, lowKey), _mm512_mullo_epi32(high, highKey));
       const auto pass = static_cast<__mmask16>(TestVbmi(hash, table, shift));
-      _mm512_storeu_si512(passed + n, _mm512_maskz_compress_epi32(pass, entry));
-      n += static_cast<size_t>(__builtin_popcount(pass));
+      _mm512_storeu_si512(passedLong + longCount, _mm512_maskz_compress_epi32(pass, entry));
+      longCount += static_cast<size_t>(__builtin_popcount(pass));
     }
     if constexpr (kWithShort) {
       const auto pass =
           static_cast<__mmask16>(TestVbmi(_mm512_mullo_epi32(low, shortKey), table, shift));
-      _mm512_storeu_si512(passed + n, _mm512_maskz_compress_epi32(
-                                          pass, _mm512_or_si512(entry, _mm512_set1_epi32(1))));
-      n += static_cast<size_t>(__builtin_popcount(pass));
+      _mm512_storeu_si512(passedShort + shortCount,
+                          _mm512_maskz_compress_epi32(pass, _mm512_or_si512(entry, one)));
+      shortCount += static_cast<size_t>(__builtin_popcount(pass));
     }
     entry = _mm512_add_epi32(entry, step);
   }
-  // Refined in place: an entry is kept where the next one is written.
-  size_t kept = count;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t candidate = passed[i];
-    const auto kind = static_cast<Kind>(candidate & 1);
-    Refine(data, window + (candidate >> 1), kind, window, kept);
+  // Merged in order of position, at one position the long n-gram first, as
+  // the plain filter has them: a caller that wants no more of a line relies
+  // on that order.
+  size_t l = 0;
+  size_t r = 0;
+  while (l < longCount || r < shortCount) {
+    const bool takeLong = r == shortCount || (l < longCount && passedLong[l] < passedShort[r]);
+    const uint32_t candidate = takeLong ? passedLong[l++] : passedShort[r++];
+    Refine(data, window + (candidate >> 1), static_cast<Kind>(candidate & 1), window, count);
   }
-  count = kept;
   return pos;
 }
 

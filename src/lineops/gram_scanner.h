@@ -102,8 +102,8 @@ class GramScanner {
   // 256 MB: CPU time 3.28 -> 1.79 s.
   static constexpr size_t kWindow = size_t{16} << 10;
   static constexpr size_t kAhead = 8;
-  // Room after the candidates of a window: the vector filter stores whole
-  // vectors of 16 entries, of which only those that passed count.
+  // Room after the positions that passed the vector filter's first test: it
+  // stores whole vectors of 16 entries, of which only those that passed count.
   static constexpr size_t kCandidateSlack = 16;
 
   GramScanner() = default;
@@ -262,6 +262,7 @@ class GramScanner {
   const unsigned char* arena_ = nullptr;  // null when no literal is filed
   // Scratch space of a scan.
   std::vector<uint32_t> candidates_;
+  std::vector<uint32_t> passed_[2];  // by Kind: what passed the vector filter's first test
   std::vector<Located> located_;
 };
 

@@ -127,14 +127,24 @@ void MaskMatcher::MatchSubstrings(std::span<const std::string_view> lines, size_
     return line;
   };
 
-  if (policy == MatchPolicy::FirstMatch) {
+  if (policy != MatchPolicy::AllMatches) {
     constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
     scratch_.assign(n, kNone);
-    forms.scanner->Scan(run, [&](unsigned id, size_t end) {
-      if (id >= limit) return;
-      uint32_t& first = scratch_[lineOf(end)];
-      if (id < first) first = id;
-    });
+    if (policy == MatchPolicy::FirstMatch) {
+      forms.scanner->Scan(run, [&](unsigned id, size_t end) {
+        if (id >= limit) return;
+        uint32_t& first = scratch_[lineOf(end)];
+        if (id < first) first = id;
+      });
+    } else {
+      // Once a line has a match, the scanner may pass over the rest of it.
+      forms.scanner->Scan(run, [&](unsigned id, size_t end) -> size_t {
+        if (id >= limit) return 0;
+        const size_t at = lineOf(end);
+        scratch_[at] = std::min(scratch_[at], static_cast<uint32_t>(id));
+        return at + 1 < n ? static_cast<size_t>(lines[at + 1].data() - base) : run.size();
+      });
+    }
     // At most one mask a line: written without a branch, then cut to size.
     out.offsets_.resize(n + 1);
     out.masks_.resize(n);
@@ -210,7 +220,7 @@ void MaskMatcher::MatchWildcards(std::span<const std::string_view> lines, size_t
     const std::span<const std::string_view> chunk =
         lines.subspan(chunk_begin, chunk_end - chunk_begin);
     pairs_.clear();
-    const bool first_only = policy == MatchPolicy::FirstMatch;
+    const bool first_only = policy != MatchPolicy::AllMatches;
     filter.Candidates(chunk, limit, first_only, pairs_, full_lines_, scratch_);
 
     size_t next_pair = 0;
@@ -242,7 +252,7 @@ void MaskMatcher::MatchWildcards(std::span<const std::string_view> lines, size_t
           for (size_t m = 0; m < limit; ++m) {
             if (!forms.wildcards[m].Matches(*text_)) continue;
             out.masks_.push_back(static_cast<uint32_t>(m));
-            if (policy == MatchPolicy::FirstMatch) break;
+            if (policy != MatchPolicy::AllMatches) break;
           }
         } else {
           // The line's open masks in list order: its pairs merged with the unfiltered masks.

@@ -23,6 +23,7 @@ struct MatchSettings {
 enum class MatchPolicy {
   AllMatches,  // every matching mask of a line, in list order
   FirstMatch,  // only the first matching mask of a line in list order
+  AnyMatch,    // one matching mask of a line, not necessarily the first
 };
 
 // Which masks matched each line of a run of lines.
@@ -93,8 +94,10 @@ class MaskMatcher {
 
   // Tests every line against the masks [0, limit) in list order. `lines` must
   // lie in memory in order, each after the previous one, with no line in
-  // between (as the source reader hands them out). With FirstMatch the testing
-  // of a line stops at its first match, so a later invalid mask is not reached.
+  // between (as the source reader hands them out). With FirstMatch (and
+  // AnyMatch) the testing of a line stops at its first match, so a later
+  // invalid mask is not reached; AnyMatch may answer another mask than the
+  // first where that is faster to find.
   //
   // With AllMatches a line can have up to `limit` answers: when those of all
   // lines would be more than maxMatches, only the first lines are answered,

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <span>
 
 #include "lineops/ansi_code_page.h"
 #include "lineops/wildcard.h"
@@ -45,6 +47,25 @@ std::string RandomPiece(std::mt19937& random, size_t maxLength, bool wildcard) {
   return piece;
 }
 
+// AnyMatch answers one mask for exactly the lines that match one, and a mask
+// that the line matches.
+void ExpectAnyMatchAgrees(MaskMatcher& matcher, std::span<const std::string_view> lines,
+                          const std::vector<std::string>& masks, size_t limit,
+                          MatchSettings settings) {
+  LineMatches matches;
+  matcher.MatchLines(lines, limit, MatchPolicy::AnyMatch, settings, matches);
+  ASSERT_EQ(matches.known(), lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto got = matches.ForLine(i);
+    const std::vector<uint32_t> all =
+        Reference(lines[i], masks, limit, MatchPolicy::AllMatches, settings);
+    ASSERT_EQ(got.size(), all.empty() ? 0u : 1u) << "line " << i << ": " << lines[i];
+    if (!got.empty()) {
+      EXPECT_NE(std::find(all.begin(), all.end(), got[0]), all.end()) << "line " << i;
+    }
+  }
+}
+
 TEST(MaskMatcherTest, AgreesWithThePlainDefinitionOnGeneratedLinesAndMasks) {
   std::mt19937 random(11);
   const char* kEnds[] = {"\n", "\r\n", "\r"};
@@ -71,6 +92,7 @@ TEST(MaskMatcherTest, AgreesWithThePlainDefinitionOnGeneratedLinesAndMasks) {
                     Reference(lines[i], masks, limit, policy, settings))
               << "round " << round << " line " << i << " unicode " << unicode;
         }
+        ExpectAnyMatchAgrees(matcher, lines, masks, limit, settings);
         // A run that starts part-way, as after a toggle during a pass.
         const size_t from = lines.size() / 2;
         matcher.MatchLines(std::span(lines).subspan(from), limit, policy, settings, matches);
@@ -81,6 +103,35 @@ TEST(MaskMatcherTest, AgreesWithThePlainDefinitionOnGeneratedLinesAndMasks) {
         }
       }
     }
+  }
+}
+
+// Long lists of host names are found with the n-gram scanner, which passes
+// over the rest of a line once it has a match: lines that hold several listed
+// names, names that run into the next line, and names cut off by the end of
+// the run are all answered as by the plain definition.
+TEST(MaskMatcherTest, AnyMatchOfALongListAnswersEveryLine) {
+  std::mt19937 random(5);
+  std::vector<std::string> masks;
+  for (int i = 0; i < 6000; ++i) {
+    std::string name;
+    const size_t length = 4 + random() % 9;
+    for (size_t k = 0; k < length; ++k) name += "abcde.-"[random() % 7];
+    masks.push_back(name);
+  }
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    const int pieces = static_cast<int>(random() % 4);
+    for (int k = 0; k < pieces; ++k) {
+      text += random() % 2 ? masks[random() % masks.size()] : std::string("xyz/");
+      text += "abcde.-/"[random() % 8];
+    }
+    text += "\n";
+  }
+  const std::vector<std::string_view> lines = testing::CutLines(text);
+  MaskMatcher matcher(masks);
+  for (const size_t limit : {masks.size(), size_t{255}}) {
+    ExpectAnyMatchAgrees(matcher, lines, masks, limit, {true, true});
   }
 }
 

@@ -39,8 +39,7 @@ class MaskRouter final : public LineSinkWithRuns<MaskRouter> {
         run_(matcher,
              method == SplitMethod::BlackAndWhite ? matcher.size()
                                                   : std::min<size_t>(matcher.size(), kMaskTargets),
-             method == SplitMethod::MasksMany ? MatchPolicy::AllMatches : MatchPolicy::FirstMatch) {
-  }
+             MatchPolicyOf(method)) {}
   void Prepare(std::span<const std::string_view> lines, const LiveSettings& live) override {
     run_.Prepare(lines, live);
   }

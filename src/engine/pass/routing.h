@@ -33,6 +33,19 @@ std::unique_ptr<LineSink> MakePrepareRouter(const RouterInputs& inputs);
 std::unique_ptr<LineSink> MakeMd5Router(const RouterInputs& inputs);
 std::unique_ptr<LineSink> MakeSaltedHashRouter(const RouterInputs& inputs);
 
+// What the mask methods need to know of a line: every mask it matches (many),
+// its first (single), or only whether it matches one (black and white).
+inline MatchPolicy MatchPolicyOf(SplitMethod method) {
+  switch (method) {
+    case SplitMethod::MasksMany:
+      return MatchPolicy::AllMatches;
+    case SplitMethod::BlackAndWhite:
+      return MatchPolicy::AnyMatch;
+    default:
+      return MatchPolicy::FirstMatch;
+  }
+}
+
 // Where the mask methods put a line, given the masks it matched (from 0):
 // `add(0)` when it matched none, else `add(1)` once when all matches go to one
 // target (black and white), else `add(i + 1)` for each matched mask i.

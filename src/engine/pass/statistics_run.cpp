@@ -29,8 +29,7 @@ class LineCounter final : public LineSinkWithRuns<LineCounter> {
  public:
   LineCounter(SplitMethod method, MaskMatcher& matcher, size_t counted, MaskStatistics& table)
       : oneRecord_(method == SplitMethod::BlackAndWhite),
-        run_(matcher, counted,
-             method == SplitMethod::MasksMany ? MatchPolicy::AllMatches : MatchPolicy::FirstMatch),
+        run_(matcher, counted, MatchPolicyOf(method)),
         table_(table) {}
   void Prepare(std::span<const std::string_view> lines, const LiveSettings& live) override {
     run_.Prepare(lines, live);
