@@ -256,7 +256,7 @@ void MainWindow::RunAndRemember(const Command& command, const quillon::PassParam
     kept.resumeAfter = outcome->lines;
     const quillon::PassInputs inputs = CurrentPassInputs();
     stoppedPass_ = quillon::StoppedPass{
-        &command, kept, inputs, quillon::StampOf(inputs.source), chainStart, passesStarted_};
+        &command, kept, inputs, quillon::StampOfFile(inputs.source), chainStart, passesStarted_};
   } else if (resuming && started) {
     stoppedPass_.reset();  // done, or failed: there is nothing left to continue
   } else if (resuming) {

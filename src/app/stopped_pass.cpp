@@ -1,23 +1,6 @@
 #include "app/stopped_pass.h"
 
-#include <chrono>
-#include <filesystem>
-#include <system_error>
-
 namespace quillon {
-
-std::optional<SourceStamp> StampOf(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path file(path);
-  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-  const auto size = std::filesystem::file_size(file, error);
-  if (error) return std::nullopt;
-  const auto modified = std::filesystem::last_write_time(file, error);
-  if (error) return std::nullopt;
-  return SourceStamp{
-      static_cast<int64_t>(size),
-      std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count()};
-}
 
 namespace {
 
@@ -54,7 +37,7 @@ std::string ResumeRefusal(const StoppedPass& stopped, const PassInputs& now,
            "stopped: " +
            list + ". Put them back as they were to resume it.";
   }
-  if (!stopped.source || StampOf(now.source) != stopped.source) {
+  if (!stopped.source || StampOfFile(now.source) != stopped.source) {
     return "The source file changed after the pass was stopped (its size or modification "
            "time), so the pass cannot be resumed.";
   }

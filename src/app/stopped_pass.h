@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/command_table.h"
+#include "engine/file_stamp.h"
 #include "engine/pass_state.h"
 
 namespace quillon {
@@ -21,23 +22,15 @@ struct PassInputs {
   bool operator==(const PassInputs&) const = default;
 };
 
-// The source file as a stop left it: a later change of either shows that it
-// may no longer begin with the lines the pass read.
-struct SourceStamp {
-  int64_t size = 0;
-  int64_t modifiedNs = 0;
-  bool operator==(const SourceStamp&) const = default;
-};
-// The stamp of a regular file; nullopt when it cannot be looked at.
-std::optional<SourceStamp> StampOf(const std::string& path);
-
 // A split pass that the user stopped, kept in memory (never in the state
 // file) so that Resume can continue it.
 struct StoppedPass {
   const Command* command = nullptr;
   PassParameters parameters;  // resumeAfter: the lines whose output the targets hold
   PassInputs inputs;          // as they stood when it stopped
-  std::optional<SourceStamp> source;
+  // The source file as the stop left it: a later change of its size or
+  // modification time shows that it may no longer begin with the lines read.
+  std::optional<FileStamp> source;
   // The generator as the first pass of the chain (stopped, resumed, ...)
   // found it: the resumed pass moves it on past the lines it passes over.
   MersenneTwister generatorAtStart{0u};
