@@ -371,7 +371,8 @@ QUILLON_VBMI size_t GramScanner::FilterVbmiOf(const unsigned char* data, size_t 
   // The positions that pass the first filter are packed, long and short
   // n-grams apart, without a branch (most steps of 64 positions have one that
   // passes, so a branch on it is mispredicted about every other step), then
-  // refined into candidates_ in order of position.
+  // refined into candidates_ in order of position. 64 MB of the sample against
+  // 5,000 reversed host names (never found; thread CPU time): 0.047 -> 0.037 s.
   if (passed_[kLong].size() < kWindow + kCandidateSlack) {
     passed_[kLong].resize(kWindow + kCandidateSlack);
     passed_[kShort].resize(kWindow + kCandidateSlack);

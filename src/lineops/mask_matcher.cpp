@@ -138,6 +138,9 @@ void MaskMatcher::MatchSubstrings(std::span<const std::string_view> lines, size_
       });
     } else {
       // Once a line has a match, the scanner may pass over the rest of it.
+      // Scanning 64 MB of the benchmark sample for host names (thread CPU
+      // time, least of 4 runs): 1,000,000 names 0.60 -> 0.38 s, 100,000
+      // 0.16 -> 0.14 s; 5,000 and 20,000 the same within noise.
       forms.scanner->Scan(run, [&](unsigned id, size_t end) -> size_t {
         if (id >= limit) return 0;
         const size_t at = lineOf(end);
