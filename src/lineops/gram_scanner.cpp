@@ -87,30 +87,6 @@ QUILLON_AVX2 inline uint64_t TestAvx2(__m256i hash, const uint32_t* table, int s
 }
 
 template <bool kLong, bool kShort>
-QUILLON_VBMI inline void CoarseVbmi(const unsigned char* at, const uint32_t* table,
-                                    const CoarseKeys& keys, const __m512i& lowIndex,
-                                    const __m512i& highIndex, uint64_t& longBits,
-                                    uint64_t& shortBits, int shift) {
-  // 16 positions: bytes [i, i + 4) and [i + 4, i + 8) of each in a lane.
-  const __m512i bytes =
-      _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
-  const __m512i low = _mm512_permutexvar_epi8(lowIndex, bytes);
-  if constexpr (kLong) {
-    const __m512i high = _mm512_and_si512(_mm512_permutexvar_epi8(highIndex, bytes),
-                                          _mm512_set1_epi32(static_cast<int>(keys.highMask)));
-    const __m512i hash =
-        _mm512_xor_si512(_mm512_mullo_epi32(low, _mm512_set1_epi32(static_cast<int>(keys.low))),
-                         _mm512_mullo_epi32(high, _mm512_set1_epi32(static_cast<int>(keys.high))));
-    longBits |= TestVbmi(hash, table, keys.shift) << shift;
-  }
-  if constexpr (kShort) {
-    const __m512i hash =
-        _mm512_mullo_epi32(low, _mm512_set1_epi32(static_cast<int>(keys.shortKey)));
-    shortBits |= TestVbmi(hash, table, keys.shift) << shift;
-  }
-}
-
-template <bool kLong, bool kShort>
 QUILLON_AVX2 inline void CoarseAvx2(const unsigned char* at, const uint32_t* table,
                                     const CoarseKeys& keys, const __m256i& lowIndex,
                                     const __m256i& highIndex, uint64_t& longBits,
