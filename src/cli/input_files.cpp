@@ -14,6 +14,7 @@
 #include "cli/stop_signals.h"
 #include "engine/memory_room.h"
 #include "lineops/errors.h"
+#include "lineops/large_table.h"
 #include "lineops/text_lines.h"
 #include "lineops/utf8_char.h"
 
@@ -71,6 +72,9 @@ void Reserve(std::string& content, size_t size, const char* what, const std::str
   } catch (const std::bad_alloc&) {
     ThrowTooLarge(what, path, content.size());
   }
+  // What is still to be read goes to fresh memory: on huge pages where the
+  // system grants them, a list of a million names faults in a few steps.
+  AdviseLargeBlock(content.data() + content.size(), content.capacity() - content.size());
 }
 
 // The whole file, or the reason why not. A folder fails at its first read

@@ -38,6 +38,14 @@ void* AllocateLargeTable(size_t bytes) {
   return block;
 }
 
+void AdviseLargeBlock(void* block, size_t bytes) noexcept {
+  if (bytes < kLeastMapped) return;
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t first = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+  const uintptr_t last = (start + bytes) & ~(uintptr_t{kHugePage} - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 void FreeLargeTable(void* block, size_t bytes) noexcept {
   if (block == nullptr) return;
   if (bytes < kLeastMapped) {

@@ -13,6 +13,9 @@ namespace quillon {
 // 0.40 -> 0.18 s with every block of the process on such pages.
 void* AllocateLargeTable(size_t bytes);
 void FreeLargeTable(void* block, size_t bytes) noexcept;
+// Asks for huge pages under the whole 2 MiB pages of a block of this size
+// that has not been touched yet (such as a vector's fresh reserve).
+void AdviseLargeBlock(void* block, size_t bytes) noexcept;
 
 template <typename T>
 struct LargeTableAllocator {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lineops/large_table.h"
+
 namespace quillon {
 
 std::vector<std::string> SplitTextLines(std::string_view text) {
@@ -13,6 +15,7 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
   lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n') +
                                     std::count(text.begin(), text.end(), '\r')) +
                 1);
+  AdviseLargeBlock(lines.data(), lines.capacity() * sizeof(std::string));
   // The next LF and the next CR, each looked for with memchr when the last
   // one is passed, not byte by byte: most texts have one kind of break.
   const char* const begin = text.data();
