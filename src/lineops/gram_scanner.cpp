@@ -178,7 +178,9 @@ inline void ForEachGram(const std::string& literal, size_t length, uint64_t mask
 
 // Literals whose hash-table slots are fetched ahead while the next ones'
 // n-grams are chosen, so that the cache misses of many (the tables of a
-// million names do not fit the cache) overlap. Set by reasoning, as kAhead.
+// million names do not fit the cache) overlap. Choosing and grouping a
+// million host names (CPU seconds): 0.15 s without fetching ahead, 0.075 s
+// with 4, 16 or 64 literals ahead alike.
 constexpr size_t kFileAhead = 16;
 
 }  // namespace

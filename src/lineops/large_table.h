@@ -9,8 +9,9 @@ namespace quillon {
 // system grants them (transparent huge pages, asked for by madvise): such a
 // table is then touched in a few page faults instead of thousands, and its
 // random lookups miss the address cache less. Smaller blocks come from new.
-// Preparing a million host names (shared 2-core machine, wall seconds):
-// 0.40 -> 0.18 s with every block of the process on such pages.
+// Preparing the n-gram scanner for a million host names (CPU seconds,
+// shared 2-core virtual machine, where a page fault is dear): 0.44 s with
+// its tables on small pages, 0.15 s on huge pages.
 void* AllocateLargeTable(size_t bytes);
 void FreeLargeTable(void* block, size_t bytes) noexcept;
 // Asks for huge pages under the whole 2 MiB pages of a block of this size
