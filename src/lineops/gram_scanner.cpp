@@ -367,7 +367,7 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
     slot.at -= static_cast<uint32_t>(sizeof header + literal.size());
     unsigned char* const record = arena.data() + slot.at;
     std::memcpy(record, &header, sizeof header);
-    std::memcpy(record + sizeof header, literal.data(), literal.size());
+    std::copy(literal.begin(), literal.end(), record + sizeof header);
   }
   filed = {};
 
