@@ -255,18 +255,44 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
   }
 
   // Each literal under its rarest n-gram (of equally rare ones the first),
-  // grouped by n-gram in a hash table of each kind with room for as many
-  // n-grams as literals. A slot sums the bytes of its literals in `at`, so
-  // that the groups can be laid out in the arena without sorting.
-  std::vector<Slot, LargeTableAllocator<Slot>> groups[2];
-  int groupShift[2] = {63, 63};
+  // grouped by n-gram in a hash table of each kind. A slot sums the bytes of
+  // its literals in `at`, so that the groups can be laid out in the arena
+  // without sorting. Like the scan's tables it has two slots or more for
+  // each n-gram: it starts with room for half as many n-grams as literals
+  // and doubles when that fills. Lists of host names share their rarest
+  // n-grams about that much (1,000,000 names: fewer than 524,288 n-grams);
+  // starting with room for all of them, to move them to a table half as
+  // large at the end, prepared that list in 0.19 s of CPU time instead of
+  // 0.16 s (median of 5, shared machine).
+  using SlotTable = std::vector<Slot, LargeTableAllocator<Slot>>;
+  SlotTable groups[2];
+  int groupBits[2] = {0, 0};
+  size_t grams[2] = {0, 0};
+  // Moves the n-grams of one kind to a table of 2^bits slots; the slots of
+  // the literals [0, filedBefore) follow them (each old slot's `at` tells
+  // its new place).
+  auto moveGroups = [&](int kind, int bits, size_t filedBefore) {
+    SlotTable moved(size_t{1} << bits);
+    const size_t mask = moved.size() - 1;
+    for (Slot& group : groups[kind]) {
+      if (group.count == 0) continue;
+      size_t at = Hash(group.key, static_cast<Kind>(kind)) >> (64 - bits);
+      while (moved[at].count != 0) at = (at + 1) & mask;
+      moved[at] = group;
+      group.at = static_cast<uint32_t>(at);
+    }
+    for (size_t n = 0; n < filedBefore; ++n) {
+      Filed& f = filed[n];
+      if (kindOf(literals[f.id]) == kind) f.slot = groups[kind][f.slot].at;
+    }
+    groups[kind] = std::move(moved);
+    groupBits[kind] = bits;
+  };
   for (int kind = kLong; kind <= kShort; ++kind) {
     if (filedOfKind[kind] == 0) continue;
-    const int slotBits = std::max(1, Log2Ceil(filedOfKind[kind] * 2));
-    groups[kind].assign(size_t{1} << slotBits, Slot{});
-    groupShift[kind] = 64 - slotBits;
+    groupBits[kind] = std::max(1, Log2Ceil(filedOfKind[kind]));
+    groups[kind].assign(size_t{1} << groupBits[kind], Slot{});
   }
-  size_t grams[2] = {0, 0};
   struct Chosen {
     uint64_t gram;
     uint64_t hash;
@@ -276,18 +302,19 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
   auto file = [&](const Chosen& chosen) {
     const std::string& literal = literals[filed[chosen.n].id];
     const Kind kind = kindOf(literal);
-    auto& table = groups[kind];
+    SlotTable& table = groups[kind];
     const size_t mask = table.size() - 1;
-    size_t at = chosen.hash >> groupShift[kind];
+    size_t at = chosen.hash >> (64 - groupBits[kind]);
     while (table[at].count != 0 && table[at].key != chosen.gram) at = (at + 1) & mask;
     Slot& slot = table[at];
-    if (slot.count == 0) {
-      slot.key = chosen.gram;
-      ++grams[kind];
-    }
+    const bool added = slot.count == 0;
+    if (added) slot.key = chosen.gram;
     ++slot.count;
     slot.at += static_cast<uint32_t>(sizeof(Header) + literal.size());
     filed[chosen.n].slot = static_cast<uint32_t>(at);
+    if (added && ++grams[kind] * 2 > table.size()) {
+      moveGroups(kind, groupBits[kind] + 1, chosen.n + 1);
+    }
   };
   for (size_t n = 0; n < filed.size(); ++n) {
     Filed& f = filed[n];
@@ -306,7 +333,7 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
     Chosen& chosen = ahead[n % kFileAhead];
     if (n >= kFileAhead) file(chosen);
     chosen = {rarest, Hash(rarest, kind), n};
-    __builtin_prefetch(&groups[kind][chosen.hash >> groupShift[kind]]);
+    __builtin_prefetch(&groups[kind][chosen.hash >> (64 - groupBits[kind])]);
   }
   for (size_t n = filed.size() > kFileAhead ? filed.size() - kFileAhead : 0; n < filed.size();
        ++n) {
@@ -315,32 +342,15 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
   counts = {};
   kinds_ = grams[kShort] == 0 ? kLongOnly : grams[kLong] == 0 ? kShortOnly : kBoth;
 
-  // The hash tables as the scan uses them: two slots for each n-gram. Where
-  // the literals share n-grams, so that the table is larger than that, its
-  // n-grams move to one of that size, and each old slot's `at` tells the
-  // new one.
+  // The hash tables as the scan uses them: 2^k slots for n n-grams, where
+  // 2^(k-1) < 2n <= 2^k; a table that the literals' n-grams filled less
+  // moves to one of that size.
   for (int kind = kLong; kind <= kShort; ++kind) {
     if (grams[kind] == 0) continue;
     const int slotBits = std::max(1, Log2Ceil(grams[kind] * 2));
+    if (slotBits != groupBits[kind]) moveGroups(kind, slotBits, filed.size());
     slotShift_[kind] = 64 - slotBits;
-    auto& slots = tables->slots[kind];
-    if (slotBits == 64 - groupShift[kind]) {
-      slots = std::move(groups[kind]);
-      continue;
-    }
-    slots.assign(size_t{1} << slotBits, Slot{});
-    const size_t mask = slots.size() - 1;
-    for (Slot& group : groups[kind]) {
-      if (group.count == 0) continue;
-      size_t at = Hash(group.key, static_cast<Kind>(kind)) >> slotShift_[kind];
-      while (slots[at].count != 0) at = (at + 1) & mask;
-      slots[at] = group;
-      group.at = static_cast<uint32_t>(at);
-    }
-    for (Filed& f : filed) {
-      if (kindOf(literals[f.id]) == kind) f.slot = groups[kind][f.slot].at;
-    }
-    groups[kind] = {};
+    tables->slots[kind] = std::move(groups[kind]);
   }
 
   // The arena: the groups in order of their slots, the literals of a group
