@@ -246,6 +246,10 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
     return counts[counterBits == 0 ? 0 : hash >> counterShift];
   };
   for (size_t n = 0; n < filed.size(); n += every) {
+    // The bytes of the next literal counted, and the string of the one
+    // after: a million names, every 10th counted, 0.014 -> 0.010 s.
+    if (n + 2 * every < filed.size()) __builtin_prefetch(&literals[filed[n + 2 * every].id]);
+    if (n + every < filed.size()) __builtin_prefetch(literals[filed[n + every].id].data());
     const std::string& literal = literals[filed[n].id];
     const Kind kind = kindOf(literal);
     ForEachGram(literal, gramLengths[kind], gramMasks[kind], [&](size_t, uint64_t gram) {
