@@ -8,6 +8,7 @@
 #include "cli/cli_options.h"
 #include "engine/pass_defaults.h"
 #include "engine/pass_host.h"
+#include "lineops/text_lines.h"
 #include "program/app_log.h"
 
 namespace quillon::cli {
@@ -26,6 +27,7 @@ class CliHost final : public PassHost {
   }
   std::string OutputPrefix() override { return cli::OutputPrefix(options_); }
   std::string MaskText() override { return maskText_; }
+  std::vector<std::string> MaskLines() override { return SplitTextLines(maskText_); }
   std::string BufferSizeText() override { return options_.bufferText; }
   std::string PrepareSetting() override { return options_.rule; }
   int32_t BufferSize() override { return bufferSize_; }

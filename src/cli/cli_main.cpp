@@ -83,7 +83,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   }
 
   try {
-    const std::string maskText =
+    std::string maskText =
         options.masksFile ? ReadMaskFile(*options.masksFile, !options.unicode) : DefaultMaskText();
     std::vector<std::string> names =
         options.namesFile ? ReadNamesFile(*options.namesFile)
@@ -105,7 +105,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       parameters.hashHalfLength = HashHalfLengthFromAnswer(options.length);
     }
     ProgramState state;
-    CliHost host(options, maskText, std::move(names), out, err,
+    CliHost host(options, std::move(maskText), std::move(names), out, err,
                  options.progress && stderrIsTerminal);
     RunCommand(host, state, *options.command, parameters);
     return host.exitCode();

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -14,6 +16,7 @@
 #include "cli/stop_signals.h"
 #include "engine/memory_room.h"
 #include "lineops/errors.h"
+#include "lineops/large_table.h"
 #include "lineops/text_lines.h"
 #include "lineops/utf8_char.h"
 
@@ -71,6 +74,9 @@ void Reserve(std::string& content, size_t size, const char* what, const std::str
   } catch (const std::bad_alloc&) {
     ThrowTooLarge(what, path, content.size());
   }
+  // What is still to be read goes to fresh memory: on huge pages where the
+  // system grants them, a list of a million names faults in a few steps.
+  AdviseLargeBlock(content.data() + content.size(), content.capacity() - content.size());
 }
 
 // The whole file, or the reason why not. A folder fails at its first read
@@ -103,22 +109,36 @@ std::string ReadWholeFile(const std::string& path, const char* what) {
   return content;
 }
 
-// The number (from 1) of the line that holds the first byte that is not part of
-// well-formed UTF-8, or 0 when the text is UTF-8 throughout. Lines end as the
+// The number (from 1) of the line that holds byte `at`. Lines end as the
 // mask list's lines do: at CR LF, a lone CR or a lone LF.
-size_t FirstLineNotUtf8(std::string_view text) {
+size_t LineOf(std::string_view text, size_t at) {
   size_t line = 1;
+  for (size_t i = 0; i < at; ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) ++line;
+  }
+  return line;
+}
+
+// The number (from 1) of the line that holds the first byte that is not part of
+// well-formed UTF-8, or 0 when the text is UTF-8 throughout.
+size_t FirstLineNotUtf8(std::string_view text) {
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
   for (size_t at = 0; at < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x80) {
-      if (byte == '\n' || (byte == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))) {
-        ++line;
+    // ASCII eight bytes at a time: a list of host names is nothing else.
+    uint64_t word;
+    if (at + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + at, sizeof word);
+      if ((word & kHighBits) == 0) {
+        at += sizeof word;
+        continue;
       }
+    }
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
       ++at;
       continue;
     }
     const size_t length = Utf8CharLength(text, at);
-    if (DecodeUtf8Char(text.substr(at, length)) < 0) return line;
+    if (DecodeUtf8Char(text.substr(at, length)) < 0) return LineOf(text, at);
     at += length;
   }
   return 0;

@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "lineops/utf8_char.h"
@@ -52,10 +54,21 @@ bool IsUnassignedInCp1252(int32_t code_point) {
 
 }  // namespace
 
+bool IsAscii(std::string_view text) {
+  // Eight bytes a step: a whole list of masks is looked at before a pass.
+  uint64_t high = 0;
+  size_t at = 0;
+  for (; at + sizeof high <= text.size(); at += sizeof high) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    high |= word;
+  }
+  for (; at < text.size(); ++at) high |= static_cast<unsigned char>(text[at]);
+  return (high & 0x8080808080808080u) == 0;
+}
+
 std::string Utf8ToAnsi(std::string_view utf8) {
-  bool ascii = true;
-  for (const char byte : utf8) ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
-  if (ascii) return std::string(utf8);
+  if (IsAscii(utf8)) return std::string(utf8);
 
   thread_local Utf8ToCp1252 converter;
   std::string out;

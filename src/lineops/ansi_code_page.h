@@ -12,4 +12,7 @@ namespace quillon {
 // converter does.
 std::string Utf8ToAnsi(std::string_view utf8);
 
+// Whether the text is ASCII throughout, which Utf8ToAnsi leaves as it is.
+bool IsAscii(std::string_view text);
+
 }  // namespace quillon

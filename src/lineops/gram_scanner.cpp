@@ -113,6 +113,54 @@ QUILLON_AVX2 inline void CoarseAvx2(const unsigned char* at, const uint32_t* tab
 
 }  // namespace
 
+namespace {
+
+uint64_t LoadWord(const unsigned char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Calls each(offset, gram) for every n-gram of `length` bytes (4 to 8) of a
+// literal at least that long, in order of offset, each n-gram as its bytes
+// in a word with zeros after them (as a copy of them into a zeroed word
+// gives). Whole words are loaded and cut, not each n-gram copied apart: a
+// copy of a length known only at run time is a call of its own, and a
+// million host names hold some 15 million n-grams.
+template <typename Each>
+inline void ForEachGram(const std::string& literal, size_t length, uint64_t mask, Each&& each) {
+  const auto* data = reinterpret_cast<const unsigned char*>(literal.data());
+  const size_t size = literal.size();
+  const size_t last = size - length;
+  if (size >= sizeof(uint64_t)) {
+    size_t offset = 0;
+    for (; offset + sizeof(uint64_t) <= size; ++offset)
+      each(offset, LoadWord(data + offset) & mask);
+    // The last n-grams, of fewer than 8 bytes, from the literal's last 8.
+    const uint64_t end = LoadWord(data + size - sizeof(uint64_t));
+    for (; offset <= last; ++offset) {
+      each(offset, (end >> (8 * (offset + sizeof(uint64_t) - size))) & mask);
+    }
+    return;
+  }
+  // 4 to 7 bytes: two 4-byte loads that overlap make the whole literal.
+  uint32_t low;
+  uint32_t high;
+  std::memcpy(&low, data, sizeof low);
+  std::memcpy(&high, data + size - sizeof high, sizeof high);
+  const uint64_t word = low | (uint64_t{high} << (8 * (size - sizeof high)));
+  for (size_t offset = 0; offset <= last; ++offset) each(offset, (word >> (8 * offset)) & mask);
+}
+
+// Literals whose hash-table slots are fetched ahead while the next ones'
+// n-grams are chosen, so that the cache misses of many (the tables of a
+// million names do not fit the cache) overlap. Choosing and grouping a
+// million host names (CPU seconds): 0.15 s without fetching ahead, 0.075 s
+// with 4, 16 or 64 literals ahead alike.
+constexpr size_t kFileAhead = 16;
+
+}  // namespace
+
 GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
                          size_t oneLengthUpTo) {
   if (width == Width::kWidest && HasAvx512Vbmi()) {
@@ -120,12 +168,6 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
   } else if (width == Width::kAvx2 && HasAvx2()) {
     vectors_ = Vectors::kAvx2;
   }
-  struct Filed {
-    uint64_t gram;
-    uint32_t kind;
-    uint32_t id;
-    uint32_t offset;
-  };
   // The long n-grams are as long as the shortest literal of five bytes or
   // more; in the longest lists 8 bytes, and the literals of 5 to 7 bytes get
   // 4-byte n-grams.
@@ -136,125 +178,216 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
   }
   longMask_ = longGram_ == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * longGram_)) - 1;
   highMask_ = static_cast<uint32_t>(longMask_ >> 32);
-  std::vector<Filed> filed;
+  const size_t gramLengths[2] = {longGram_, kShortGram};
+  const uint64_t gramMasks[2] = {longMask_, uint64_t{UINT32_MAX}};
+  auto kindOf = [&](const std::string& literal) {
+    return literal.size() >= longGram_ ? kLong : kShort;
+  };
+
+  // The literals filed, in order of id, each with the offset of its n-gram
+  // and the slot of that n-gram in the hash table of its kind. The kind
+  // follows from the literal's length.
+  struct Filed {
+    uint32_t id;
+    uint32_t offset;
+    uint32_t slot;
+  };
+  std::vector<Filed, LargeTableAllocator<Filed>> filed;
+  filed.reserve(literals.size());
   size_t windows = 0;
   size_t poolBytes = 0;
+  size_t filedOfKind[2] = {0, 0};
   for (size_t id = 0; id < literals.size(); ++id) {
     const std::string& literal = literals[id];
     if (literal.size() < kShortGram) continue;
     if (literal.size() >= UINT32_MAX) throw std::length_error("literal too long");
-    const Kind kind = literal.size() >= longGram_ ? kLong : kShort;
-    const size_t gramLength = kind == kLong ? longGram_ : kShortGram;
-    windows += literal.size() - gramLength + 1;
+    const Kind kind = kindOf(literal);
+    windows += literal.size() - gramLengths[kind] + 1;
     poolBytes += literal.size();
-    filed.push_back({0, static_cast<uint32_t>(kind), static_cast<uint32_t>(id), 0});
+    ++filedOfKind[kind];
+    filed.push_back({static_cast<uint32_t>(id), 0, 0});
   }
   if (filed.empty()) return;
   if (filed.size() >= UINT32_MAX / 2) throw std::length_error("too many literals");
-  auto tables = std::make_shared<Tables>();
-  std::vector<uint32_t>& coarseTable = tables->coarse;
-  std::vector<uint64_t>& bits = tables->bits;
-  std::vector<unsigned char>& arena = tables->arena;
-
-  auto gramAt = [&](const std::string& literal, size_t offset, Kind kind) {
-    uint64_t gram = 0;
-    std::memcpy(&gram, literal.data() + offset, kind == kLong ? longGram_ : kShortGram);
-    return gram;
-  };
-
-  // How many literals hold each n-gram, estimated in saturating counters.
-  {
-    const size_t every = (windows + kMostCounted - 1) / kMostCounted;
-    const int counterBits = std::min(Log2Ceil(windows / every), Log2Ceil(kMostCounters));
-    std::vector<uint16_t> counts(size_t{1} << counterBits);
-    const int counterShift = 64 - counterBits;
-    auto counterOf = [&](uint64_t hash) -> uint16_t& {
-      return counts[counterBits == 0 ? 0 : hash >> counterShift];
-    };
-    for (size_t n = 0; n < filed.size(); n += every) {
-      const std::string& literal = literals[filed[n].id];
-      const auto kind = static_cast<Kind>(filed[n].kind);
-      const size_t gramLength = kind == kLong ? longGram_ : kShortGram;
-      for (size_t offset = 0; offset + gramLength <= literal.size(); ++offset) {
-        uint16_t& count = counterOf(Hash(gramAt(literal, offset, kind), kind));
-        if (count < UINT16_MAX) ++count;
-      }
-    }
-    // Each literal under its rarest n-gram; of equally rare ones the first.
-    for (Filed& f : filed) {
-      const std::string& literal = literals[f.id];
-      const auto kind = static_cast<Kind>(f.kind);
-      const size_t gramLength = kind == kLong ? longGram_ : kShortGram;
-      unsigned fewest = UINT16_MAX + 1;
-      for (size_t offset = 0; offset + gramLength <= literal.size(); ++offset) {
-        const uint64_t gram = gramAt(literal, offset, kind);
-        const unsigned count = counterOf(Hash(gram, kind));
-        if (count < fewest) {
-          fewest = count;
-          f.gram = gram;
-          f.offset = static_cast<uint32_t>(offset);
-        }
-      }
-    }
-  }
-
-  // Literals grouped by kind and n-gram, those of one n-gram in order of id.
-  std::sort(filed.begin(), filed.end(), [](const Filed& a, const Filed& b) {
-    if (a.kind != b.kind) return a.kind < b.kind;
-    if (a.gram != b.gram) return a.gram < b.gram;
-    return a.id < b.id;
-  });
   const size_t arenaBytes = poolBytes + filed.size() * sizeof(Header);
   if (arenaBytes >= UINT32_MAX) throw std::length_error("too many literal bytes");
-  arena.reserve(arenaBytes);
-  size_t grams[2] = {0, 0};
-  for (size_t e = 0; e < filed.size(); ++e) {
-    if (e == 0 || filed[e - 1].kind != filed[e].kind || filed[e - 1].gram != filed[e].gram) {
-      ++grams[filed[e].kind];
-    }
+  auto tables = std::make_shared<Tables>();
+
+  // How many literals hold each n-gram, estimated in saturating counters.
+  const size_t every = (windows + kMostCounted - 1) / kMostCounted;
+  const int counterBits = std::min(Log2Ceil(windows / every), Log2Ceil(kMostCounters));
+  std::vector<uint16_t> counts(size_t{1} << counterBits);
+  const int counterShift = 64 - counterBits;
+  auto counterOf = [&](uint64_t hash) -> uint16_t& {
+    return counts[counterBits == 0 ? 0 : hash >> counterShift];
+  };
+  for (size_t n = 0; n < filed.size(); n += every) {
+    // The bytes of the next literal counted, and the string of the one
+    // after: a million names, every 10th counted, 0.014 -> 0.010 s.
+    if (n + 2 * every < filed.size()) __builtin_prefetch(&literals[filed[n + 2 * every].id]);
+    if (n + every < filed.size()) __builtin_prefetch(literals[filed[n + every].id].data());
+    const std::string& literal = literals[filed[n].id];
+    const Kind kind = kindOf(literal);
+    ForEachGram(literal, gramLengths[kind], gramMasks[kind], [&](size_t, uint64_t gram) {
+      uint16_t& count = counterOf(Hash(gram, kind));
+      if (count < UINT16_MAX) ++count;
+    });
   }
+
+  // Each literal under its rarest n-gram (of equally rare ones the first),
+  // grouped by n-gram in a hash table of each kind. A slot sums the bytes of
+  // its literals in `at`, so that the groups can be laid out in the arena
+  // without sorting. Like the scan's tables it has two slots or more for
+  // each n-gram: it starts with room for half as many n-grams as literals
+  // and doubles when that fills. Lists of host names share their rarest
+  // n-grams about that much (1,000,000 names: fewer than 524,288 n-grams);
+  // starting with room for all of them, to move them to a table half as
+  // large at the end, prepared that list in 0.19 s of CPU time instead of
+  // 0.16 s (median of 5, shared machine).
+  using SlotTable = std::vector<Slot, LargeTableAllocator<Slot>>;
+  SlotTable groups[2];
+  int groupBits[2] = {0, 0};
+  size_t grams[2] = {0, 0};
+  // Moves the n-grams of one kind to a table of 2^bits slots; the slots of
+  // the literals [0, filedBefore) follow them (each old slot's `at` tells
+  // its new place).
+  auto moveGroups = [&](int kind, int bits, size_t filedBefore) {
+    SlotTable moved(size_t{1} << bits);
+    const size_t mask = moved.size() - 1;
+    for (Slot& group : groups[kind]) {
+      if (group.count == 0) continue;
+      size_t at = Hash(group.key, static_cast<Kind>(kind)) >> (64 - bits);
+      while (moved[at].count != 0) at = (at + 1) & mask;
+      moved[at] = group;
+      group.at = static_cast<uint32_t>(at);
+    }
+    for (size_t n = 0; n < filedBefore; ++n) {
+      Filed& f = filed[n];
+      if (kindOf(literals[f.id]) == kind) f.slot = groups[kind][f.slot].at;
+    }
+    groups[kind] = std::move(moved);
+    groupBits[kind] = bits;
+  };
+  for (int kind = kLong; kind <= kShort; ++kind) {
+    if (filedOfKind[kind] == 0) continue;
+    groupBits[kind] = std::max(1, Log2Ceil(filedOfKind[kind]));
+    groups[kind].assign(size_t{1} << groupBits[kind], Slot{});
+  }
+  struct Chosen {
+    uint64_t gram;
+    uint64_t hash;
+    size_t n;
+  };
+  Chosen ahead[kFileAhead];
+  auto file = [&](const Chosen& chosen) {
+    const std::string& literal = literals[filed[chosen.n].id];
+    const Kind kind = kindOf(literal);
+    SlotTable& table = groups[kind];
+    const size_t mask = table.size() - 1;
+    size_t at = chosen.hash >> (64 - groupBits[kind]);
+    while (table[at].count != 0 && table[at].key != chosen.gram) at = (at + 1) & mask;
+    Slot& slot = table[at];
+    const bool added = slot.count == 0;
+    if (added) slot.key = chosen.gram;
+    ++slot.count;
+    slot.at += static_cast<uint32_t>(sizeof(Header) + literal.size());
+    filed[chosen.n].slot = static_cast<uint32_t>(at);
+    if (added && ++grams[kind] * 2 > table.size()) {
+      moveGroups(kind, groupBits[kind] + 1, chosen.n + 1);
+    }
+  };
+  for (size_t n = 0; n < filed.size(); ++n) {
+    Filed& f = filed[n];
+    const std::string& literal = literals[f.id];
+    const Kind kind = kindOf(literal);
+    unsigned fewest = UINT16_MAX + 1;
+    uint64_t rarest = 0;
+    ForEachGram(literal, gramLengths[kind], gramMasks[kind], [&](size_t offset, uint64_t gram) {
+      const unsigned count = counterOf(Hash(gram, kind));
+      if (count < fewest) {
+        fewest = count;
+        rarest = gram;
+        f.offset = static_cast<uint32_t>(offset);
+      }
+    });
+    Chosen& chosen = ahead[n % kFileAhead];
+    if (n >= kFileAhead) file(chosen);
+    chosen = {rarest, Hash(rarest, kind), n};
+    __builtin_prefetch(&groups[kind][chosen.hash >> (64 - groupBits[kind])]);
+  }
+  for (size_t n = filed.size() > kFileAhead ? filed.size() - kFileAhead : 0; n < filed.size();
+       ++n) {
+    file(ahead[n % kFileAhead]);
+  }
+  counts = {};
   kinds_ = grams[kShort] == 0 ? kLongOnly : grams[kLong] == 0 ? kShortOnly : kBoth;
 
-  const size_t allGrams = grams[kLong] + grams[kShort];
-  const int wordBits = std::clamp(Log2Ceil(allGrams * kBitsPerGram / 64), 6,
-                                  Log2Ceil(kMostTableBytes / sizeof(uint64_t)));
-  bits.assign(size_t{1} << wordBits, 0);
-  wordShift_ = 64 - wordBits;
+  // The hash tables as the scan uses them: 2^k slots for n n-grams, where
+  // 2^(k-1) < 2n <= 2^k; a table that the literals' n-grams filled less
+  // moves to one of that size.
   for (int kind = kLong; kind <= kShort; ++kind) {
     if (grams[kind] == 0) continue;
     const int slotBits = std::max(1, Log2Ceil(grams[kind] * 2));
-    tables->slots[kind].assign(size_t{1} << slotBits, Slot{});
+    if (slotBits != groupBits[kind]) moveGroups(kind, slotBits, filed.size());
     slotShift_[kind] = 64 - slotBits;
+    tables->slots[kind] = std::move(groups[kind]);
   }
-  const int coarseBits =
-      std::clamp(Log2Ceil(allGrams * kCoarseBitsPerGram), 5, Log2Ceil(kMostCoarseBytes * 8));
-  coarseTable.assign(size_t{1} << (coarseBits - 5), 0);
-  coarseShift_ = 32 - coarseBits;
-  for (size_t e = 0; e < filed.size();) {
-    const Filed& f = filed[e];
-    size_t end = e + 1;
-    while (end < filed.size() && filed[end].kind == f.kind && filed[end].gram == f.gram) ++end;
-    const auto kind = static_cast<Kind>(f.kind);
-    const auto low = static_cast<uint32_t>(f.gram);
-    const uint32_t coarse =
-        kind == kShort ? low * kCoarseShort
-                       : (low * kCoarseLow) ^ (static_cast<uint32_t>(f.gram >> 32) * kCoarseHigh);
-    coarseTable[(coarse >> coarseShift_) >> 5] |= uint32_t{1} << ((coarse >> coarseShift_) & 31);
-    const uint64_t hash = Hash(f.gram, kind);
-    bits[hash >> wordShift_] |= (uint64_t{1} << (hash & 63)) | (uint64_t{1} << ((hash >> 6) & 63));
-    std::vector<Slot>& slots = tables->slots[kind];
-    const uint64_t mask = slots.size() - 1;
-    uint64_t at = hash >> slotShift_[kind];
-    while (slots[at].count != 0) at = (at + 1) & mask;
-    slots[at] = {f.gram, static_cast<uint32_t>(arena.size()), static_cast<uint32_t>(end - e)};
-    for (; e < end; ++e) {
-      const std::string& literal = literals[filed[e].id];
-      const Header header{filed[e].id, filed[e].offset, static_cast<uint32_t>(literal.size())};
-      const auto* bytes = reinterpret_cast<const unsigned char*>(&header);
-      arena.insert(arena.end(), bytes, bytes + sizeof header);
-      arena.insert(arena.end(), literal.begin(), literal.end());
+
+  // The arena: the groups in order of their slots, the literals of a group
+  // in order of id. Each slot's `at` first becomes the end of its group,
+  // then moves back over its literals as they are written, last id first.
+  auto& arena = tables->arena;
+  arena.resize(arenaBytes);
+  uint32_t groupEnd = 0;
+  for (auto& slots : tables->slots) {
+    for (Slot& slot : slots) {
+      groupEnd += slot.at;
+      slot.at = groupEnd;
     }
   }
+  for (size_t n = filed.size(); n-- > 0;) {
+    if (n >= kFileAhead) {
+      const Filed& next = filed[n - kFileAhead];
+      __builtin_prefetch(&tables->slots[kindOf(literals[next.id])][next.slot]);
+    }
+    const Filed& f = filed[n];
+    const std::string& literal = literals[f.id];
+    Slot& slot = tables->slots[kindOf(literal)][f.slot];
+    const Header header{f.id, f.offset, static_cast<uint32_t>(literal.size())};
+    slot.at -= static_cast<uint32_t>(sizeof header + literal.size());
+    unsigned char* const record = arena.data() + slot.at;
+    std::memcpy(record, &header, sizeof header);
+    std::copy(literal.begin(), literal.end(), record + sizeof header);
+  }
+  filed = {};
+
+  // The filters' bits of every n-gram filed.
+  const size_t allGrams = grams[kLong] + grams[kShort];
+  const int wordBits = std::clamp(Log2Ceil(allGrams * kBitsPerGram / 64), 6,
+                                  Log2Ceil(kMostTableBytes / sizeof(uint64_t)));
+  std::vector<uint64_t>& bits = tables->bits;
+  bits.assign(size_t{1} << wordBits, 0);
+  wordShift_ = 64 - wordBits;
+  const int coarseBits =
+      std::clamp(Log2Ceil(allGrams * kCoarseBitsPerGram), 5, Log2Ceil(kMostCoarseBytes * 8));
+  std::vector<uint32_t>& coarseTable = tables->coarse;
+  coarseTable.assign(size_t{1} << (coarseBits - 5), 0);
+  coarseShift_ = 32 - coarseBits;
+  for (int kind = kLong; kind <= kShort; ++kind) {
+    for (const Slot& slot : tables->slots[kind]) {
+      if (slot.count == 0) continue;
+      const uint64_t gram = slot.key;
+      const auto low = static_cast<uint32_t>(gram);
+      const uint32_t coarse =
+          kind == kShort ? low * kCoarseShort
+                         : (low * kCoarseLow) ^ (static_cast<uint32_t>(gram >> 32) * kCoarseHigh);
+      coarseTable[(coarse >> coarseShift_) >> 5] |= uint32_t{1} << ((coarse >> coarseShift_) & 31);
+      const uint64_t hash = Hash(gram, static_cast<Kind>(kind));
+      bits[hash >> wordShift_] |=
+          (uint64_t{1} << (hash & 63)) | (uint64_t{1} << ((hash >> 6) & 63));
+    }
+  }
+
   tables_ = std::move(tables);
   coarse_ = tables_->coarse.data();
   bits_ = tables_->bits.data();

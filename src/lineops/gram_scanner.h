@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "lineops/large_table.h"
+
 namespace quillon {
 
 // Finds many literals of four bytes or more at once, at a cost per byte of
@@ -247,8 +249,8 @@ class GramScanner {
   struct Tables {
     std::vector<uint32_t> coarse;  // the first filter's bits
     std::vector<uint64_t> bits;
-    std::vector<Slot> slots[2];        // by Kind; a power of two each
-    std::vector<unsigned char> arena;  // the literals, grouped by n-gram
+    std::vector<Slot, LargeTableAllocator<Slot>> slots[2];  // by Kind; a power of two each
+    std::vector<unsigned char, LargeTableAllocator<unsigned char>> arena;  // grouped by n-gram
   };
   std::shared_ptr<const Tables> tables_;
   // Into tables_, for the scan's inner loops.

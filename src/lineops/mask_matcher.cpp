@@ -60,7 +60,9 @@ MaskMatcher::ModeForms& MaskMatcher::Forms(MatchSettings settings) {
   auto& slot = forms_[(settings.useSubstring ? 2 : 0) + (settings.unicodeMode ? 1 : 0)];
   if (slot) return *slot;
   auto forms = std::make_unique<ModeForms>();
-  if (settings.unicodeMode) {
+  auto isAscii = [](const std::string& mask) { return IsAscii(mask); };
+  if (settings.unicodeMode || std::all_of(masks_->begin(), masks_->end(), isAscii)) {
+    // ASCII reads the same in the code page: a long list is not copied.
     forms->bytes = masks_;
   } else {
     auto bytes = std::make_shared<std::vector<std::string>>();

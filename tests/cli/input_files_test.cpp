@@ -38,6 +38,10 @@ class InputFilesTest : public ::testing::Test {
 
 TEST_F(InputFilesTest, UnusableFileStopsTheToolBeforeAnythingIsWritten) {
   WriteFile(dir.File("cp1252.txt"), ".com/\n.net/\r\ncaf\xE9\r.org/\n");  // line 3 is not UTF-8
+  // Line 5, after a lone CR, a character of two bytes, an empty line and
+  // runs of ASCII longer than eight bytes.
+  WriteFile(dir.File("late.txt"),
+            "a.example.com\rb\xC3\xA9.net\r\n\r\nlong-ascii-name.org\n\xE9x\n");
   WriteFile(dir.File("nul.txt"),
             dir.File("zero") + "\n" + dir.File("ab") + std::string(1, '\0') + "cd.txt\n");
   const std::string folder = dir.File("folder");
@@ -58,6 +62,8 @@ TEST_F(InputFilesTest, UnusableFileStopsTheToolBeforeAnythingIsWritten) {
        "Cannot read the names file \"/proc/self/mem\": Input/output error\n"},
       {{"--masks", dir.File("cp1252.txt")},
        "The mask file \"" + dir.File("cp1252.txt") + "\" is not valid UTF-8 at line 3.\n"},
+      {{"--masks", dir.File("late.txt")},
+       "The mask file \"" + dir.File("late.txt") + "\" is not valid UTF-8 at line 5.\n"},
       {{"--names", dir.File("nul.txt")},
        "The names file \"" + dir.File("nul.txt") + "\" has a NUL byte at line 2.\n"},
   };

@@ -22,6 +22,14 @@ TEST(Utf8ToAnsiTest, MapsCharactersOfWindows1252) {
       {"\xE2\x82\xAC", "\x80"},                    // €
       {"\xE2\x80\x9Cx\xE2\x80\x9D", "\x93x\x94"},  // “x”
       {"\xC2\xA0\xC3\xBF", "\xA0\xFF"},            // no-break space, ÿ
+      // Long texts are looked at eight bytes at a time: a character in the
+      // first eight, across their end, and after them.
+      {"abc\xC3\xBC"
+       "defgh",
+       "abc\xFC"
+       "defgh"},
+      {"abcdefg\xC3\xBC", "abcdefg\xFC"},
+      {"abcdefgh\xC3\xBC", "abcdefgh\xFC"},
   };
   for (const Conversion& c : cases) EXPECT_EQ(Utf8ToAnsi(c.utf8), c.ansi) << c.utf8;
 }

@@ -10,7 +10,6 @@
 #include "engine/run_driver.h"
 #include "lineops/mask_matcher.h"
 #include "lineops/prepare_rule.h"
-#include "lineops/text_lines.h"
 
 namespace quillon {
 
@@ -38,7 +37,7 @@ class SplitBody final : public PassBody {
   std::vector<int> Targets(PassHost& host) override {
     // No window event runs before the mask memo is disabled, so this is the
     // list the pass uses; its size tells which targets the pass can write.
-    if (command_.usesMasks) masks_ = SplitTextLines(host.MaskText());
+    if (command_.usesMasks) masks_ = host.MaskLines();
     flushOrder_ = TargetsOf(command_.targets, masks_.size());
     return flushOrder_;
   }

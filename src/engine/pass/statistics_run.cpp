@@ -10,7 +10,6 @@
 #include "engine/pass_defaults.h"
 #include "engine/target_checks.h"
 #include "lineops/mask_matcher.h"
-#include "lineops/text_lines.h"
 
 namespace quillon {
 
@@ -81,7 +80,7 @@ class StatisticsBody final : public PassBody {
 
   void Start(PassHost& host, const PassStart&, const LiveSettings&) override {
     host_ = &host;
-    matcher_.emplace(SplitTextLines(host.MaskText()));
+    matcher_.emplace(host.MaskLines());
     reportPrefix_ = host.OutputPrefix();
     counted_ = std::min<size_t>(matcher_->size(), kMaskTargets);
   }
