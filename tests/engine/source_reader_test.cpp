@@ -78,13 +78,16 @@ TEST(SourceReaderTest, AgreesWithByteByByteSplitterOnRandomBytes) {
   const std::string path = dir.File("random.txt");
   for (int round = 0; round < 600; ++round) {
     // From round 300 on: longer texts of plain lines ended by LF, with a rare
-    // CR or byte 26, so that most 64-byte steps hold no other line break.
+    // CR or byte 26, so that most 64-byte steps hold no other line break;
+    // lines of about 2 to 128 bytes, so that a step holds from none to dozens
+    // of line ends.
     const bool sparse = round >= 300;
+    const unsigned lineEvery = 2u << (round % 7);
     std::string bytes(random() % (sparse ? 700 : 200), ' ');
     const bool withEnd = round % 3 == 0;
     for (char& c : bytes) {
       if (sparse && random() % 64 != 0) {
-        c = random() % 8 == 0 ? '\n' : 'a';
+        c = random() % lineEvery == 0 ? '\n' : 'a';
       } else {
         c = alphabet[random() % (withEnd ? sizeof alphabet : sizeof alphabet - 1)];
       }
