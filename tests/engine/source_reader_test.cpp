@@ -98,6 +98,25 @@ TEST(SourceReaderTest, AgreesWithByteByByteSplitterOnRandomBytes) {
   }
 }
 
+// Plain lines are cut a 64-byte step at a time and gathered in batches of
+// about a thousand: runs of many more lines, of lengths that give a step from
+// none to dozens of line ends, come out whole and in order.
+TEST(SourceReaderTest, ThousandsOfPlainLinesInOneRun) {
+  std::mt19937 random(2);
+  TempDir dir;
+  const std::string path = dir.File("plain.txt");
+  for (const unsigned lineEvery : {2u, 9u, 61u, 200u}) {
+    std::string bytes(300000, 'a');
+    for (char& c : bytes) {
+      if (random() % lineEvery == 0) c = '\n';
+    }
+    WriteFile(path, bytes);
+    for (const size_t block : {SourceReader::kDefaultBlockSize, size_t{5000}}) {
+      EXPECT_EQ(ReadAll(path, block), ReferenceLines(bytes)) << lineEvery << ", block " << block;
+    }
+  }
+}
+
 // Line breaks are looked for 64 bytes at a time from the start of a block: a
 // CR LF pair split by such a step is one line end, before plain lines.
 TEST(SourceReaderTest, CrLfAcrossASixtyFourByteStep) {

@@ -25,6 +25,15 @@ namespace {
   throw std::system_error(error, std::generic_category(), what + " \"" + path + "\"");
 }
 
+// Lines cut from plain steps are gathered this many at a time (see CutPlainSteps).
+constexpr size_t kCutBatch = 1024;
+
+#if defined(__x86_64__)
+const bool kCutPlainSteps =
+    __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+    __builtin_cpu_supports("bmi") != 0 && __builtin_cpu_supports("popcnt") != 0;
+#endif
+
 }  // namespace
 
 SourceReader::SourceReader(const std::string& path, size_t blockSize)
@@ -49,6 +58,9 @@ SourceReader::SourceReader(const std::string& path, size_t blockSize)
     if (wakeFd_ < 0) ThrowFileError(errno, "Cannot read file", path);
     source_ = OpenByteSource(fd_, path, wakeFd_);
     buffer_ = std::make_unique<char[]>(capacity_ + kLinePadding);
+#if defined(__x86_64__)
+    if (kCutPlainSteps) cutBatch_ = std::make_unique<std::string_view[]>(kCutBatch + 64);
+#endif
   } catch (const std::bad_alloc&) {
     CloseDescriptors();  // the destructor does not run for a constructor that throws
     throw NotEnoughMemory("reading the source");
@@ -167,23 +179,26 @@ namespace {
 //
 // A step of web addresses holds one or two line ends, seldom more: the first
 // two lines are written without asking how many there are (an entry past the
-// real ones is overwritten by the next step or cut off at the end), so the
-// usual step has no branch on its count. Measured on the 1 GiB sample (61
-// bytes a line), `many` with 30 masks, by sampling the whole command twice
-// each way: the cutting took 0.17 s of CPU before, 0.16 s after.
+// real ones is written over by the next step, or left out), so the usual step
+// has no branch on its count. They are gathered in `batch`, which has room for
+// kCutBatch + 64 entries, and join `lines` a batch at a time. Measured on the
+// 1 GiB sample (61 bytes a line), `many` with 30 masks, by sampling the whole
+// command: the cutting took 0.17 s of CPU with a call per line, 0.13 s so.
 __attribute__((target("avx512bw,bmi,popcnt"))) const char* CutPlainSteps(
-    const char* scan, const char* end, const char*& p, std::vector<std::string_view>& lines) {
-  size_t count = lines.size();
+    const char* scan, const char* end, const char*& p, std::vector<std::string_view>& lines,
+    std::string_view* batch) {
+  size_t count = 0;
   const char* start = p;
   for (; end - scan >= 64; scan += 64) {
     const LineBreaks64 breaks = FindLineBreaks64(_mm512_loadu_si512(scan));
     if (breaks.other != 0) break;
     uint64_t bits = breaks.lf;
     if (bits == 0) continue;
-    // Room for a whole step of line ends; grown rarely, as the vector keeps
-    // its memory from run to run.
-    if (lines.size() - count < 64) lines.resize(std::max<size_t>(2 * lines.size(), count + 64));
-    std::string_view* const out = lines.data() + count;
+    if (count > kCutBatch) {
+      lines.insert(lines.end(), batch, batch + count);
+      count = 0;
+    }
+    std::string_view* const out = batch + count;
     count += static_cast<size_t>(std::popcount(bits));
     // With one line end, the second entry ends at the step's end.
     const char* first = scan + std::countr_zero(bits);
@@ -202,14 +217,11 @@ __attribute__((target("avx512bw,bmi,popcnt"))) const char* CutPlainSteps(
     }
     start = scan + (64 - std::countl_zero(breaks.lf));
   }
-  lines.resize(count);
+  lines.insert(lines.end(), batch, batch + count);
   p = start;
   return scan;
 }
 
-const bool kCutPlainSteps =
-    __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
-    __builtin_cpu_supports("bmi") != 0 && __builtin_cpu_supports("popcnt") != 0;
 #endif
 
 }  // namespace
@@ -224,7 +236,7 @@ void SourceReader::CutLines(std::vector<std::string_view>& lines) {
   for (const char* scan = p + scanned_; scan < end; scan += 64) {
 #if defined(__x86_64__)
     if (kCutPlainSteps && p <= scan) {
-      scan = CutPlainSteps(scan, end, p, lines);
+      scan = CutPlainSteps(scan, end, p, lines, cutBatch_.get());
       if (scan == end) break;
     }
 #endif

@@ -108,6 +108,8 @@ class SourceReader {
   // How many bytes from begin_ on are known to hold no line break: a long
   // line is scanned once, not again with every block added to it.
   size_t scanned_ = 0;
+  // Lines cut from plain 64-byte steps, before they join the run handed out.
+  std::unique_ptr<std::string_view[]> cutBatch_;
   // Wakes the reading thread from a wait for input that may never end.
   int wakeFd_ = -1;
   bool interrupted_ = false;
