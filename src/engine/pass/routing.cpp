@@ -12,7 +12,8 @@ namespace quillon {
 
 namespace {
 
-// The lines that the routers add as they are come from the source reader.
+// The routers add the source reader's lines as they are: AddPadded may read
+// past their end.
 static_assert(OutputBuffers::kCopyStep - 1 <= SourceReader::kLinePadding);
 
 // Method 0: one of the targets 0..255, drawn with the top 8 bits of MT19937.
