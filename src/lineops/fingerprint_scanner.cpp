@@ -20,13 +20,25 @@ bool HasAvx512Vbmi() {
          __builtin_cpu_supports("avx512vbmi") != 0 && __builtin_cpu_supports("popcnt") != 0;
 }
 
-// Appends start + i for every set bit i of bits.
+// Appends start + i for every set bit i of bits; out has room for two
+// entries more than it is given. A step of web addresses lets one or two
+// positions through, seldom more: the first two are written without asking
+// how many there are (an entry past the real ones is written over later),
+// so the usual step has no branch on its count. Measured on the 1 GiB sample,
+// `many` with 30 masks, sampled twice each way: the filter's CPU time 0.21 ->
+// 0.11 s.
 inline size_t AppendBits(uint64_t bits, uint32_t start, uint32_t* out, size_t count) {
-  while (bits != 0) {
-    out[count++] = start + static_cast<uint32_t>(std::countr_zero(bits));
-    bits &= bits - 1;
+  // bits | kTop has the lowest set bit of bits, or bit 63 when bits is 0.
+  constexpr uint64_t kTop = uint64_t{1} << 63;
+  const auto found = static_cast<size_t>(std::popcount(bits));
+  out[count] = start + static_cast<uint32_t>(std::countr_zero(bits | kTop));
+  bits &= bits - 1;
+  out[count + 1] = start + static_cast<uint32_t>(std::countr_zero(bits | kTop));
+  bits &= bits - 1;
+  for (size_t at = count + 2; bits != 0; bits &= bits - 1) {
+    out[at++] = start + static_cast<uint32_t>(std::countr_zero(bits));
   }
-  return count;
+  return count + found;
 }
 
 #define QUILLON_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
@@ -223,7 +235,7 @@ FingerprintScanner::FingerprintScanner(const std::vector<std::string>& literals,
       }
     }
   }
-  candidates_.resize(kWindow);
+  candidates_.resize(kWindow + 2);  // see AppendBits
 }
 
 size_t FingerprintScanner::FindCandidates(const unsigned char* data, size_t size, size_t window,

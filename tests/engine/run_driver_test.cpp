@@ -297,6 +297,31 @@ TEST_F(RunDriverTest, InvalidWildcardMaskStopsAtTheFirstLineThatReachesIt) {
   EXPECT_TRUE(host.currentlyEnabled);
 }
 
+// A run of lines long enough to be matched in two halves on two threads: the
+// first line that reaches the bad mask stops the pass there, whichever half
+// it is in, and every line before it is routed.
+TEST_F(RunDriverTest, InvalidWildcardMaskStopsAtItsLineInEitherHalfOfARun) {
+  host.useSubstring = false;
+  host.masks = "a*\n[z-a]\n";
+  host.bufferSize = 1;  // a target is written every two lines
+  constexpr int kLines = 2000;
+  for (const int bad : {0, 7, 999, 1000, 1001, 1998, 1999}) {
+    SCOPED_TRACE(bad);
+    std::string source;
+    std::string written;  // the lines of target 1 before the bad one, in whole blocks
+    for (int i = 0; i < kLines; ++i) {
+      std::string line = i == bad ? "b" : "a";
+      if (i != bad) line += std::to_string(i);
+      source += line + "\n";
+      if (i < bad - bad % 2) written += line + "\r\n";
+    }
+    Source(source);
+    std::filesystem::remove(host.NameOf(1));
+    EXPECT_THROW(Run(SplitMethod::MasksSingle), CommandError);
+    EXPECT_EQ(HasTarget(1) ? Target(1) : "", written);
+  }
+}
+
 TEST_F(RunDriverTest, FailedWritesAreReportedAndThePassGoesOn) {
   Source("a\nb\nc\n");
   host.masks = "a\nb\nc\n";

@@ -78,13 +78,16 @@ TEST(SourceReaderTest, AgreesWithByteByByteSplitterOnRandomBytes) {
   const std::string path = dir.File("random.txt");
   for (int round = 0; round < 600; ++round) {
     // From round 300 on: longer texts of plain lines ended by LF, with a rare
-    // CR or byte 26, so that most 64-byte steps hold no other line break.
+    // CR or byte 26, so that most 64-byte steps hold no other line break;
+    // lines of about 2 to 128 bytes, so that a step holds from none to dozens
+    // of line ends.
     const bool sparse = round >= 300;
+    const unsigned lineEvery = 2u << (round % 7);
     std::string bytes(random() % (sparse ? 700 : 200), ' ');
     const bool withEnd = round % 3 == 0;
     for (char& c : bytes) {
       if (sparse && random() % 64 != 0) {
-        c = random() % 8 == 0 ? '\n' : 'a';
+        c = random() % lineEvery == 0 ? '\n' : 'a';
       } else {
         c = alphabet[random() % (withEnd ? sizeof alphabet : sizeof alphabet - 1)];
       }
@@ -92,6 +95,25 @@ TEST(SourceReaderTest, AgreesWithByteByByteSplitterOnRandomBytes) {
     WriteFile(path, bytes);
     const size_t block = 1 + random() % (sparse ? 300 : 70);
     ASSERT_EQ(ReadAll(path, block), ReferenceLines(bytes)) << "round " << round;
+  }
+}
+
+// Plain lines are cut a 64-byte step at a time and gathered in batches of
+// about a thousand: runs of many more lines, of lengths that give a step from
+// none to dozens of line ends, come out whole and in order.
+TEST(SourceReaderTest, ThousandsOfPlainLinesInOneRun) {
+  std::mt19937 random(2);
+  TempDir dir;
+  const std::string path = dir.File("plain.txt");
+  for (const unsigned lineEvery : {2u, 9u, 61u, 200u}) {
+    std::string bytes(300000, 'a');
+    for (char& c : bytes) {
+      if (random() % lineEvery == 0) c = '\n';
+    }
+    WriteFile(path, bytes);
+    for (const size_t block : {SourceReader::kDefaultBlockSize, size_t{5000}}) {
+      EXPECT_EQ(ReadAll(path, block), ReferenceLines(bytes)) << lineEvery << ", block " << block;
+    }
   }
 }
 

@@ -33,25 +33,14 @@ class OutputBuffers {
                 FileIdentity source);
 
   // Adds text as the last line of target k, then FlushBuffer(k, B).
-  void Add(int k, std::string_view text) {
-    Buffer& buffer = buffers_[k];
-    const size_t size = text.size() + 2;
-    if (buffer.staged + size > kStageBytes) Unstage(k);
-    if (size > kStageBytes) {
-      AppendLong(k, text);
-    } else {
-      char* at = Stage(k) + buffer.staged;
-      std::memcpy(at, text.data(), text.size());
-      at[text.size()] = '\r';
-      at[text.size() + 1] = '\n';
-      buffer.staged += static_cast<uint32_t>(size);
-    }
-    // Only this thread changes the count; another may read it (a process
-    // that ends at once says how many lines it did not write).
-    const int64_t lines = buffer.lines.load(std::memory_order_relaxed) + 1;
-    buffer.lines.store(lines, std::memory_order_relaxed);
-    if (lines > live_.bufferSize) Write(k);
-  }
+  void Add(int k, std::string_view text) { AddText<false>(k, text); }
+  // The same for text that at least kCopyStep - 1 readable bytes follow in
+  // memory (a line of the source reader): it is copied in whole steps, without
+  // a call and its branches on the length. Measured on the 1 GiB sample,
+  // `many` with 30 masks, by sampling the whole command twice each way: the
+  // routing and its copies took 0.45 s of CPU before, 0.40 s after.
+  void AddPadded(int k, std::string_view text) { AddText<true>(k, text); }
+  static constexpr size_t kCopyStep = 64;
 
   // Writes the buffer of k when it holds more than `limit` lines.
   void FlushBuffer(int k, int64_t limit);
@@ -73,7 +62,38 @@ class OutputBuffers {
     std::atomic<int64_t> lines = 0;
     uint32_t staged = 0;  // bytes waiting in the staging area
   };
-  char* Stage(int k) { return stages_.data() + static_cast<size_t>(k) * kStageBytes; }
+  // A staging area and room for a copy in steps to run past its end.
+  static constexpr size_t kStageStride = kStageBytes + kCopyStep;
+
+  template <bool kPadded>
+  void AddText(int k, std::string_view text) {
+    Buffer& buffer = buffers_[k];
+    const size_t size = text.size() + 2;
+    if (buffer.staged + size > kStageBytes) Unstage(k);
+    if (size > kStageBytes) {
+      AppendLong(k, text);
+    } else {
+      char* at = Stage(k) + buffer.staged;
+      if constexpr (kPadded) {
+        size_t done = 0;
+        do {
+          std::memcpy(at + done, text.data() + done, kCopyStep);
+          done += kCopyStep;
+        } while (done < text.size());
+      } else {
+        std::memcpy(at, text.data(), text.size());
+      }
+      at[text.size()] = '\r';
+      at[text.size() + 1] = '\n';
+      buffer.staged += static_cast<uint32_t>(size);
+    }
+    // Only this thread changes the count; another may read it (a process
+    // that ends at once says how many lines it did not write).
+    const int64_t lines = buffer.lines.load(std::memory_order_relaxed) + 1;
+    buffer.lines.store(lines, std::memory_order_relaxed);
+    if (lines > live_.bufferSize) Write(k);
+  }
+  char* Stage(int k) { return stages_.data() + static_cast<size_t>(k) * kStageStride; }
   void Unstage(int k);
   void AppendLong(int k, std::string_view text);
   void Write(int k);

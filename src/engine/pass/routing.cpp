@@ -12,6 +12,10 @@ namespace quillon {
 
 namespace {
 
+// The routers add the source reader's lines as they are: AddPadded may read
+// past their end.
+static_assert(OutputBuffers::kCopyStep - 1 <= SourceReader::kLinePadding);
+
 // Method 0: one of the targets 0..255, drawn with the top 8 bits of MT19937.
 class RandomRouter final : public LineSinkWithRuns<RandomRouter> {
  public:
@@ -19,7 +23,7 @@ class RandomRouter final : public LineSinkWithRuns<RandomRouter> {
       : buffers_(buffers), random_(random) {}
   void Take(size_t, std::string_view line) override {
     const uint64_t x = random_();
-    buffers_.Add(static_cast<int>((x * kRandomTargets) >> 32), line);
+    buffers_.AddPadded(static_cast<int>((x * kRandomTargets) >> 32), line);
   }
   // One draw per line, routed or not, so that a resumed pass draws for its
   // lines what one whole pass would have drawn.
@@ -45,7 +49,7 @@ class MaskRouter final : public LineSinkWithRuns<MaskRouter> {
   }
   void Take(size_t index, std::string_view line) override {
     ForMaskTargets(run_.ForLine(index), oneTarget_,
-                   [&](uint32_t k) { buffers_.Add(static_cast<int>(k), line); });
+                   [&](uint32_t k) { buffers_.AddPadded(static_cast<int>(k), line); });
   }
 
  private:

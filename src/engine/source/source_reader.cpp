@@ -25,6 +25,15 @@ namespace {
   throw std::system_error(error, std::generic_category(), what + " \"" + path + "\"");
 }
 
+// Lines cut from plain steps are gathered this many at a time (see CutPlainSteps).
+constexpr size_t kCutBatch = 1024;
+
+#if defined(__x86_64__)
+const bool kCutPlainSteps =
+    __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+    __builtin_cpu_supports("bmi") != 0 && __builtin_cpu_supports("popcnt") != 0;
+#endif
+
 }  // namespace
 
 SourceReader::SourceReader(const std::string& path, size_t blockSize)
@@ -48,7 +57,10 @@ SourceReader::SourceReader(const std::string& path, size_t blockSize)
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0) ThrowFileError(errno, "Cannot read file", path);
     source_ = OpenByteSource(fd_, path, wakeFd_);
-    buffer_ = std::make_unique<char[]>(capacity_);
+    buffer_ = std::make_unique<char[]>(capacity_ + kLinePadding);
+#if defined(__x86_64__)
+    if (kCutPlainSteps) cutBatch_ = std::make_unique<std::string_view[]>(kCutBatch + 64);
+#endif
   } catch (const std::bad_alloc&) {
     CloseDescriptors();  // the destructor does not run for a constructor that throws
     throw NotEnoughMemory("reading the source");
@@ -106,7 +118,7 @@ std::unique_ptr<char[]> SourceReader::LineBuffer(size_t size, size_t lineSoFar) 
   const std::optional<uint64_t> room = MemoryRoom();
   if (!room || *room / 2 >= size) {
     try {
-      return std::make_unique_for_overwrite<char[]>(size);
+      return std::make_unique_for_overwrite<char[]>(size + kLinePadding);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -125,7 +137,8 @@ bool SourceReader::Refill() {
     const size_t wanted = std::max(blockSize_, 2 * kept);
     if (spareCapacity_ < wanted || spareCapacity_ > 2 * wanted) {
       spare_.reset();
-      spare_ = wanted > blockSize_ ? LineBuffer(wanted, kept) : std::make_unique<char[]>(wanted);
+      spare_ = wanted > blockSize_ ? LineBuffer(wanted, kept)
+                                   : std::make_unique<char[]>(wanted + kLinePadding);
       spareCapacity_ = wanted;
     }
     std::memcpy(spare_.get(), buffer_.get() + begin_, kept);
@@ -163,22 +176,52 @@ namespace {
 // holds no CR and no byte 26, so that every line break in it is an LF that
 // ends a line; p is the start of the line being cut, at or before scan.
 // Returns where it stopped: the first step it did not cut, or end.
-__attribute__((target("avx512bw"))) const char* CutPlainSteps(
-    const char* scan, const char* end, const char*& p, std::vector<std::string_view>& lines) {
+//
+// A step of web addresses holds one or two line ends, seldom more: the first
+// two lines are written without asking how many there are (an entry past the
+// real ones is written over by the next step, or left out), so the usual step
+// has no branch on its count. They are gathered in `batch`, which has room for
+// kCutBatch + 64 entries, and join `lines` a batch at a time. Measured on the
+// 1 GiB sample (61 bytes a line), `many` with 30 masks, by sampling the whole
+// command: the cutting took 0.17 s of CPU with a call per line, 0.13 s so.
+__attribute__((target("avx512bw,bmi,popcnt"))) const char* CutPlainSteps(
+    const char* scan, const char* end, const char*& p, std::vector<std::string_view>& lines,
+    std::string_view* batch) {
+  size_t count = 0;
+  const char* start = p;
   for (; end - scan >= 64; scan += 64) {
     const LineBreaks64 breaks = FindLineBreaks64(_mm512_loadu_si512(scan));
-    if (breaks.other != 0) return scan;
-    for (uint64_t bits = breaks.lf; bits != 0; bits &= bits - 1) {
-      const char* q = scan + std::countr_zero(bits);
-      lines.emplace_back(p, static_cast<size_t>(q - p));
-      p = q + 1;
+    if (breaks.other != 0) break;
+    uint64_t bits = breaks.lf;
+    if (bits == 0) continue;
+    if (count > kCutBatch) {
+      lines.insert(lines.end(), batch, batch + count);
+      count = 0;
     }
+    std::string_view* const out = batch + count;
+    count += static_cast<size_t>(std::popcount(bits));
+    // With one line end, the second entry ends at the step's end.
+    const char* first = scan + std::countr_zero(bits);
+    out[0] = std::string_view(start, static_cast<size_t>(first - start));
+    bits &= bits - 1;
+    const char* second = scan + std::countr_zero(bits);
+    out[1] = std::string_view(first + 1, static_cast<size_t>(second - (first + 1)));
+    bits &= bits - 1;
+    if (bits != 0) {
+      const char* at = second + 1;
+      for (size_t i = 2; bits != 0; ++i, bits &= bits - 1) {
+        const char* q = scan + std::countr_zero(bits);
+        out[i] = std::string_view(at, static_cast<size_t>(q - at));
+        at = q + 1;
+      }
+    }
+    start = scan + (64 - std::countl_zero(breaks.lf));
   }
+  lines.insert(lines.end(), batch, batch + count);
+  p = start;
   return scan;
 }
 
-const bool kCutPlainSteps =
-    __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
 #endif
 
 }  // namespace
@@ -193,7 +236,7 @@ void SourceReader::CutLines(std::vector<std::string_view>& lines) {
   for (const char* scan = p + scanned_; scan < end; scan += 64) {
 #if defined(__x86_64__)
     if (kCutPlainSteps && p <= scan) {
-      scan = CutPlainSteps(scan, end, p, lines);
+      scan = CutPlainSteps(scan, end, p, lines, cutBatch_.get());
       if (scan == end) break;
     }
 #endif

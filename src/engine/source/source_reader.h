@@ -29,6 +29,10 @@ namespace quillon {
 class SourceReader {
  public:
   static constexpr size_t kDefaultBlockSize = size_t{1} << 20;
+  // Every line handed out is followed in memory by at least this many bytes
+  // that may be read (the lines after it, or room at the end of the buffer),
+  // so that a copy of a line may move whole vectors.
+  static constexpr size_t kLinePadding = 64;
 
   // Opens the file for reading (or takes standard input, see
   // kStandardInputSource); throws std::system_error when it cannot.
@@ -104,6 +108,8 @@ class SourceReader {
   // How many bytes from begin_ on are known to hold no line break: a long
   // line is scanned once, not again with every block added to it.
   size_t scanned_ = 0;
+  // Lines cut from plain 64-byte steps, before they join the run handed out.
+  std::unique_ptr<std::string_view[]> cutBatch_;
   // Wakes the reading thread from a wait for input that may never end.
   int wakeFd_ = -1;
   bool interrupted_ = false;
