@@ -174,6 +174,20 @@ class GramScanner {
     candidates_[count] = static_cast<uint32_t>(pos - window) << 1 | kind;
     count += Passes(bits_, wordShift_, Hash(gram, kind)) ? 1 : 0;
   }
+  // Keeps, in place and in order, the entries (offset in the window << 1 |
+  // kind) of one kind that pass the second filter; returns how many.
+  size_t RefineKind(const unsigned char* data, size_t window, uint32_t* entries, size_t count,
+                    Kind kind) const {
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t entry = entries[i];
+      const size_t pos = window + (entry >> 1);
+      const uint64_t gram = kind == kLong ? LongGram(data + pos) : GramAt(data, pos, kShort);
+      entries[kept] = entry;
+      kept += Passes(bits_, wordShift_, Hash(gram, kind)) ? 1 : 0;
+    }
+    return kept;
+  }
   // The long n-gram at a position with 8 readable bytes.
   uint64_t LongGram(const unsigned char* at) const { return Load8(at) & longMask_; }
   // Refines the positions base + i for the set bits i of passed.
