@@ -1,9 +1,6 @@
 // Targets named .gz or .zst: every block is one gzip member or zstd frame, so
 // the files read back as the plain outputs after a whole pass, an appended
 // pass, a stop, a failed pass and a device that fills up.
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <optional>
 #include <string_view>
 
@@ -147,15 +144,13 @@ TEST_F(CompressedOutputs, DeviceFullInTheMiddleOfABlockLeavesWholeMembersOnly) {
     packed.host.bufferSize = kBlockLines - 1;
     const std::string all = ReferenceRun(packed.host, SplitMethod::BlackAndWhite).at(0);
 
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = kLimit;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const PassOutcome outcome = packed.Run(*FindCommand("blackwhite"));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    ::signal(SIGXFSZ, oldSignal);
+    std::optional<PassOutcome> limitedRun;
+    {
+      const FileSizeLimit limit(kLimit);
+      ASSERT_TRUE(limit.ok());
+      limitedRun = packed.Run(*FindCommand("blackwhite"));
+    }
+    const PassOutcome& outcome = *limitedRun;
 
     const std::string written = ReadTargets(packed.host.names, output.format)[0];
     // What got in is a run of the reference's blocks, each whole and in order.

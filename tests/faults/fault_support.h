@@ -1,6 +1,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <map>
@@ -105,5 +107,32 @@ inline void ExpectOnlyBadTargetsLost(const FakeHost& host, const PassOutcome& ou
   EXPECT_EQ(outcome.failures.LostLines(), expectedLost);
   EXPECT_EQ(host.completionFailures.at(0).LostLines(), expectedLost);
 }
+
+// Limits the size of the files this process writes (RLIMIT_FSIZE) while it
+// lives, with SIGXFSZ ignored so that a write past the limit fails instead
+// of ending the process; both are restored when it goes.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ok_ = ::getrlimit(RLIMIT_FSIZE, &old_) == 0;
+    if (!ok_) return;
+    oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    if (oldSignal_ != SIG_ERR) ::signal(SIGXFSZ, oldSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  struct rlimit old_ {};
+  sighandler_t oldSignal_ = SIG_ERR;
+  bool ok_ = false;
+};
 
 }  // namespace quillon::faults

@@ -141,12 +141,17 @@ class PassResumeTest : public ::testing::TestWithParam<ResumeCase> {
     }
     return all;
   }
+  // Every target of one whole pass, stopped nowhere.
+  std::string WholePassTargets() {
+    TempDir dir;
+    FakeHost whole = HostIn(dir, kLines);
+    Run(whole);
+    return Targets(whole);
+  }
 };
 
 TEST_P(PassResumeTest, StopThenResumeEqualsOneWholePass) {
-  TempDir wholeDir;
-  FakeHost whole = HostIn(wholeDir, kLines);
-  Run(whole);
+  const std::string whole = WholePassTargets();
 
   TempDir dir;
   FakeHost stopped = HostIn(dir, kLines);
@@ -154,13 +159,13 @@ TEST_P(PassResumeTest, StopThenResumeEqualsOneWholePass) {
   const PassOutcome stop = Run(stopped);
   ASSERT_TRUE(stop.stopped);
   ASSERT_EQ(stop.lines, kStopAt);
-  ASSERT_NE(Targets(stopped), Targets(whole)) << "the stop came too late to show anything";
+  ASSERT_NE(Targets(stopped), whole) << "the stop came too late to show anything";
 
   FakeHost resumed = HostIn(dir, kLines);
   const PassOutcome outcome = Run(resumed, stop.lines);
   EXPECT_FALSE(outcome.stopped);
   EXPECT_EQ(outcome.lines, kLines);
-  EXPECT_EQ(Targets(resumed), Targets(whole));
+  EXPECT_EQ(Targets(resumed), whole);
   ASSERT_EQ(resumed.completions.size(), 1u);
   EXPECT_EQ(resumed.completions[0], "Job is done :)\r\n6000 records processed");
   EXPECT_EQ(resumed.log.back(),
@@ -174,9 +179,7 @@ TEST_P(PassResumeTest, StopThenResumeEqualsOneWholePass) {
 // A resumed pass stopped before it has passed over its N lines stops at N,
 // with nothing written, so that it can be resumed from N again.
 TEST_P(PassResumeTest, StopDuringTheSkipKeepsTheResumePoint) {
-  TempDir wholeDir;
-  FakeHost whole = HostIn(wholeDir, kLines);
-  Run(whole);
+  const std::string whole = WholePassTargets();
 
   TempDir dir;
   FakeHost stopped = HostIn(dir, kLines);
@@ -195,7 +198,7 @@ TEST_P(PassResumeTest, StopDuringTheSkipKeepsTheResumePoint) {
 
   FakeHost resumed = HostIn(dir, kLines);
   Run(resumed, early.lines);
-  EXPECT_EQ(Targets(resumed), Targets(whole));
+  EXPECT_EQ(Targets(resumed), whole);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<ResumeCase>& info) {

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <functional>
+#include <optional>
 
 #include "engine/pass/statistics_run.h"
 #include "faults/fault_support.h"
@@ -126,16 +127,14 @@ TEST_F(UnwritableOutputs, DeviceFullInTheMiddleOfABlockLeavesOnlyWholeBlocks) {
   }
   ASSERT_GT(lostLines, 0);
 
-  struct rlimit old {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = old;
-  limited.rlim_cur = kLimit;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  ProgramState state;
-  const PassOutcome outcome = RunDriver(host, state, SplitMethod::BlackAndWhite);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, oldSignal);
+  std::optional<PassOutcome> limitedRun;
+  {
+    const FileSizeLimit limit(kLimit);
+    ASSERT_TRUE(limit.ok());
+    ProgramState state;
+    limitedRun = RunDriver(host, state, SplitMethod::BlackAndWhite);
+  }
+  const PassOutcome& outcome = *limitedRun;
 
   EXPECT_EQ(outcome.lines, kSourceLines);
   EXPECT_EQ(ReadFile(host.NameOf(0)), expected);
