@@ -66,6 +66,8 @@ struct CoarseKeys {
   uint32_t low;
   uint32_t high;
   uint32_t shortKey;
+  uint32_t shortHighMask;
+  uint32_t shortHigh;
   int shift;
 };
 
@@ -96,17 +98,21 @@ QUILLON_AVX2 inline void CoarseAvx2(const unsigned char* at, const uint32_t* tab
   const __m256i bytes =
       _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
   const __m256i low = _mm256_shuffle_epi8(bytes, lowIndex);
+  const __m256i allHigh = _mm256_shuffle_epi8(bytes, highIndex);
   if constexpr (kLong) {
-    const __m256i high = _mm256_and_si256(_mm256_shuffle_epi8(bytes, highIndex),
-                                          _mm256_set1_epi32(static_cast<int>(keys.highMask)));
+    const __m256i high =
+        _mm256_and_si256(allHigh, _mm256_set1_epi32(static_cast<int>(keys.highMask)));
     const __m256i hash =
         _mm256_xor_si256(_mm256_mullo_epi32(low, _mm256_set1_epi32(static_cast<int>(keys.low))),
                          _mm256_mullo_epi32(high, _mm256_set1_epi32(static_cast<int>(keys.high))));
     longBits |= TestAvx2(hash, table, keys.shift) << shift;
   }
   if constexpr (kShort) {
-    const __m256i hash =
-        _mm256_mullo_epi32(low, _mm256_set1_epi32(static_cast<int>(keys.shortKey)));
+    const __m256i high =
+        _mm256_and_si256(allHigh, _mm256_set1_epi32(static_cast<int>(keys.shortHighMask)));
+    const __m256i hash = _mm256_xor_si256(
+        _mm256_mullo_epi32(low, _mm256_set1_epi32(static_cast<int>(keys.shortKey))),
+        _mm256_mullo_epi32(high, _mm256_set1_epi32(static_cast<int>(keys.shortHigh))));
     shortBits |= TestAvx2(hash, table, keys.shift) << shift;
   }
 }
@@ -178,8 +184,17 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
   }
   longMask_ = longGram_ == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * longGram_)) - 1;
   highMask_ = static_cast<uint32_t>(longMask_ >> 32);
-  const size_t gramLengths[2] = {longGram_, kShortGram};
-  const uint64_t gramMasks[2] = {longMask_, uint64_t{UINT32_MAX}};
+  // The short n-grams are as long as the shortest literal too short for the
+  // long ones.
+  size_t shortest = longGram_;
+  for (const std::string& literal : literals) {
+    if (literal.size() >= kShortGram) shortest = std::min(shortest, literal.size());
+  }
+  if (shortest < longGram_) shortGram_ = shortest;
+  shortMask_ = (uint64_t{1} << (8 * shortGram_)) - 1;
+  shortHighMask_ = static_cast<uint32_t>(shortMask_ >> 32);
+  const size_t gramLengths[2] = {longGram_, shortGram_};
+  const uint64_t gramMasks[2] = {longMask_, shortMask_};
   auto kindOf = [&](const std::string& literal) {
     return literal.size() >= longGram_ ? kLong : kShort;
   };
@@ -378,9 +393,9 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
       if (slot.count == 0) continue;
       const uint64_t gram = slot.key;
       const auto low = static_cast<uint32_t>(gram);
-      const uint32_t coarse =
-          kind == kShort ? low * kCoarseShort
-                         : (low * kCoarseLow) ^ (static_cast<uint32_t>(gram >> 32) * kCoarseHigh);
+      const auto high = static_cast<uint32_t>(gram >> 32);
+      const uint32_t coarse = kind == kShort ? (low * kCoarseShort) ^ (high * kCoarseShortHigh)
+                                             : (low * kCoarseLow) ^ (high * kCoarseHigh);
       coarseTable[(coarse >> coarseShift_) >> 5] |= uint32_t{1} << ((coarse >> coarseShift_) & 31);
       const uint64_t hash = Hash(gram, static_cast<Kind>(kind));
       bits[hash >> wordShift_] |=
@@ -407,6 +422,9 @@ std::unique_ptr<GramScanner> GramScanner::Twin() const {
   twin->longGram_ = longGram_;
   twin->longMask_ = longMask_;
   twin->highMask_ = highMask_;
+  twin->shortGram_ = shortGram_;
+  twin->shortMask_ = shortMask_;
+  twin->shortHighMask_ = shortHighMask_;
   twin->tables_ = tables_;
   twin->coarse_ = coarse_;
   twin->coarseShift_ = coarseShift_;
@@ -440,14 +458,14 @@ size_t GramScanner::Filter(const unsigned char* data, size_t from, size_t to, si
     uint32_t high;
     std::memcpy(&low, data + pos, 4);
     std::memcpy(&high, data + pos + 4, 4);
-    high &= highMask_;
     if constexpr (kWithLong) {
-      if (CoarsePasses((low * kCoarseLow) ^ (high * kCoarseHigh))) [[unlikely]] {
+      if (CoarsePasses((low * kCoarseLow) ^ ((high & highMask_) * kCoarseHigh))) [[unlikely]] {
         Refine(data, pos, kLong, window, count);
       }
     }
     if constexpr (kWithShort) {
-      if (CoarsePasses(low * kCoarseShort)) [[unlikely]] {
+      if (CoarsePasses((low * kCoarseShort) ^ ((high & shortHighMask_) * kCoarseShortHigh)))
+          [[unlikely]] {
         Refine(data, pos, kShort, window, count);
       }
     }
@@ -470,6 +488,8 @@ QUILLON_VBMI size_t GramScanner::FilterVbmiOf(const unsigned char* data, size_t 
   const __m512i lowKey = _mm512_set1_epi32(static_cast<int>(kCoarseLow));
   const __m512i highKey = _mm512_set1_epi32(static_cast<int>(kCoarseHigh));
   const __m512i shortKey = _mm512_set1_epi32(static_cast<int>(kCoarseShort));
+  const __m512i shortHighMask = _mm512_set1_epi32(static_cast<int>(shortHighMask_));
+  const __m512i shortHighKey = _mm512_set1_epi32(static_cast<int>(kCoarseShortHigh));
   // Candidate entries (offset in the window << 1 | kind) of the 16 lanes.
   const __m512i lanes =
       _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
@@ -498,8 +518,9 @@ QUILLON_VBMI size_t GramScanner::FilterVbmiOf(const unsigned char* data, size_t 
     const __m512i bytes =
         _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos)));
     const __m512i low = _mm512_permutexvar_epi8(lowIndex, bytes);
+    const __m512i allHigh = _mm512_permutexvar_epi8(highIndex, bytes);
     if constexpr (kWithLong) {
-      const __m512i high = _mm512_and_si512(_mm512_permutexvar_epi8(highIndex, bytes), highMask);
+      const __m512i high = _mm512_and_si512(allHigh, highMask);
       const __m512i hash =
           _mm512_xor_si512(_mm512_mullo_epi32(low, lowKey), _mm512_mullo_epi32(high, highKey));
       const auto pass = static_cast<__mmask16>(TestVbmi(hash, table, shift));
@@ -507,8 +528,10 @@ QUILLON_VBMI size_t GramScanner::FilterVbmiOf(const unsigned char* data, size_t 
       longCount += static_cast<size_t>(__builtin_popcount(pass));
     }
     if constexpr (kWithShort) {
-      const auto pass =
-          static_cast<__mmask16>(TestVbmi(_mm512_mullo_epi32(low, shortKey), table, shift));
+      const __m512i hash = _mm512_xor_si512(
+          _mm512_mullo_epi32(low, shortKey),
+          _mm512_mullo_epi32(_mm512_and_si512(allHigh, shortHighMask), shortHighKey));
+      const auto pass = static_cast<__mmask16>(TestVbmi(hash, table, shift));
       _mm512_storeu_si512(passedShort + shortCount,
                           _mm512_maskz_compress_epi32(pass, _mm512_or_si512(entry, one)));
       shortCount += static_cast<size_t>(__builtin_popcount(pass));
@@ -562,7 +585,8 @@ QUILLON_AVX2 size_t GramScanner::FilterAvx2(const unsigned char* data, size_t si
   }
   const __m256i lowIndex = _mm256_load_si256(reinterpret_cast<const __m256i*>(lowBytes));
   const __m256i highIndex = _mm256_load_si256(reinterpret_cast<const __m256i*>(highBytes));
-  const CoarseKeys keys{highMask_, kCoarseLow, kCoarseHigh, kCoarseShort, coarseShift_};
+  const CoarseKeys keys{highMask_,      kCoarseLow,       kCoarseHigh, kCoarseShort,
+                        shortHighMask_, kCoarseShortHigh, coarseShift_};
   const uint32_t* const table = coarse_;
   // 32 positions a step, 8 a vector, each reading 16 bytes.
   size_t pos = window;
@@ -636,13 +660,13 @@ size_t GramScanner::FilterTail(const unsigned char* data, size_t size, size_t fr
     uint32_t high;
     std::memcpy(&low, at, 4);
     std::memcpy(&high, at + 4, 4);
-    high &= highMask_;
     const size_t room = size - pos;
     if (kinds_ != kShortOnly && room >= longGram_ &&
-        CoarsePasses((low * kCoarseLow) ^ (high * kCoarseHigh))) {
+        CoarsePasses((low * kCoarseLow) ^ ((high & highMask_) * kCoarseHigh))) {
       Refine(tail, pos - from, kLong, window - from, count);
     }
-    if (kinds_ != kLongOnly && room >= kShortGram && CoarsePasses(low * kCoarseShort)) {
+    if (kinds_ != kLongOnly && room >= shortGram_ &&
+        CoarsePasses((low * kCoarseShort) ^ ((high & shortHighMask_) * kCoarseShortHigh))) {
       Refine(tail, pos - from, kShort, window - from, count);
     }
   }
@@ -653,8 +677,7 @@ void GramScanner::Locate(const unsigned char* data, size_t size, size_t window, 
   located_.clear();
   const uint32_t* const candidates = candidates_.data();
   auto gramOf = [&](size_t pos, Kind kind) {
-    return kind == kLong && pos + kLongGram <= size ? LongGram(data + pos)
-                                                    : GramAt(data, pos, kind);
+    return pos + sizeof(uint64_t) <= size ? GramOf8(data + pos, kind) : GramAt(data, pos, kind);
   };
   auto homeOf = [&](uint32_t candidate) {
     const auto kind = static_cast<Kind>(candidate & 1);

@@ -17,8 +17,10 @@ namespace quillon {
 // Finds many literals of four bytes or more at once, at a cost per byte of
 // text that does not grow with their number (lists of thousands to millions
 // of host names). Each literal is filed under one of its n-grams: of 8 bytes,
-// or as many as the shortest literal of five bytes or more holds, or of 4 for
-// literals of four bytes; the one that the fewest literals of the list share (so not "www." or
+// or as many as the shortest literal of five bytes or more holds (the long
+// ones); those too short for them, under n-grams as long as the shortest of
+// them holds (the short ones, of 4 to 7 bytes); the one that the fewest literals of the list share
+// (so not "www." or
 // ".com" in a list of host names). At every position of the text the n-grams there are hashed and
 // tested against a bit table of the literals' n-grams, small enough to stay in the cache; the few
 // positions that pass are looked up in a hash table of the n-grams, and each literal filed under
@@ -50,6 +52,11 @@ class GramScanner {
   // for each one found). Black and white on 256 MB, the shortest length
   // against 8 and 4 bytes (CPU seconds, shared 2-core machine): 5,000 names
   // 0.86 / 1.03, 20,000 1.08 / 1.25, 100,000 1.40 / 1.66, 1,000,000 6.6 / 5.7.
+  // The literals of those lists shorter than 8 bytes take short n-grams as
+  // long as the shortest of them: of a million host names, 3,886 have 6 or 7
+  // bytes, and their 4-byte n-grams, common in text, cost as much as all the
+  // rest (64 MB of the sample, thread CPU time: 0.34 s with them, 0.20 s
+  // without; with 6-byte n-grams for them 0.27 s, least of 8 runs each).
   static constexpr size_t kOneGramLengthUpTo = 500000;
 
   explicit GramScanner(const std::vector<std::string>& literals, Width width = Width::kWidest,
@@ -164,13 +171,14 @@ class GramScanner {
   static constexpr uint32_t kCoarseLow = 0x9E3779B1u;
   static constexpr uint32_t kCoarseHigh = 0x85EBCA77u;
   static constexpr uint32_t kCoarseShort = 0xC2B2AE3Du;
+  static constexpr uint32_t kCoarseShortHigh = 0x27D4EB2Fu;
   bool CoarsePasses(uint32_t hash) const {
     const uint32_t index = hash >> coarseShift_;
     return ((coarse_[index >> 5] >> (index & 31)) & 1) != 0;
   }
   // The second filter, for a position that passed the first; appends it.
   void Refine(const unsigned char* data, size_t pos, Kind kind, size_t window, size_t& count) {
-    const uint64_t gram = kind == kLong ? LongGram(data + pos) : GramAt(data, pos, kShort);
+    const uint64_t gram = GramOf8(data + pos, kind);
     candidates_[count] = static_cast<uint32_t>(pos - window) << 1 | kind;
     count += Passes(bits_, wordShift_, Hash(gram, kind)) ? 1 : 0;
   }
@@ -182,14 +190,16 @@ class GramScanner {
     for (size_t i = 0; i < count; ++i) {
       const uint32_t entry = entries[i];
       const size_t pos = window + (entry >> 1);
-      const uint64_t gram = kind == kLong ? LongGram(data + pos) : GramAt(data, pos, kShort);
+      const uint64_t gram = GramOf8(data + pos, kind);
       entries[kept] = entry;
       kept += Passes(bits_, wordShift_, Hash(gram, kind)) ? 1 : 0;
     }
     return kept;
   }
-  // The long n-gram at a position with 8 readable bytes.
-  uint64_t LongGram(const unsigned char* at) const { return Load8(at) & longMask_; }
+  // The n-gram of a kind at a position with 8 readable bytes.
+  uint64_t GramOf8(const unsigned char* at, Kind kind) const {
+    return Load8(at) & (kind == kLong ? longMask_ : shortMask_);
+  }
   // Refines the positions base + i for the set bits i of passed.
   void RefineBits(const unsigned char* data, size_t base, uint64_t passed, Kind kind, size_t window,
                   size_t& count) {
@@ -212,7 +222,7 @@ class GramScanner {
   // The n-gram at pos, which has at least its length of bytes after it.
   uint64_t GramAt(const unsigned char* data, size_t pos, Kind kind) const {
     uint64_t gram = 0;
-    std::memcpy(&gram, data + pos, kind == kLong ? longGram_ : kShortGram);
+    std::memcpy(&gram, data + pos, kind == kLong ? longGram_ : shortGram_);
     return gram;
   }
 
@@ -259,6 +269,9 @@ class GramScanner {
   size_t longGram_ = kLongGram;       // 5 to 8 bytes
   uint64_t longMask_ = ~uint64_t{0};  // its bytes of 8
   uint32_t highMask_ = ~uint32_t{0};  // its bytes from the fifth on, of 4
+  size_t shortGram_ = kShortGram;     // 4 to 7 bytes
+  uint64_t shortMask_ = UINT32_MAX;
+  uint32_t shortHighMask_ = 0;
   // What a scan reads and never changes, shared by twins.
   struct Tables {
     std::vector<uint32_t> coarse;  // the first filter's bits

@@ -307,9 +307,15 @@ TEST(LiteralScannerTest, LongListsOfLiteralsOfFourBytesOrMore) {
     EXPECT_EQ(twin != nullptr, round < 2) << round;
     AnyScanner grams(literals, Way::Grams);
     AnyScanner plain(literals, Way::GramsPlain);
-    // The n-gram lengths of the longest lists: 8 bytes, and 4 for literals
-    // of 5 to 7 bytes; the scanner alone finds those of four bytes or more.
-    GramScanner longestLists(literals, GramScanner::Width::kWidest, 0);
+    // The n-gram lengths of the longest lists: 8 bytes, and for the literals
+    // shorter than that as many as the shortest of them holds (4 to 7), in
+    // each way of filtering; the scanner alone finds those of four bytes or
+    // more.
+    std::vector<std::unique_ptr<GramScanner>> longestLists;
+    for (const auto width :
+         {GramScanner::Width::kWidest, GramScanner::Width::kAvx2, GramScanner::Width::kPlain}) {
+      longestLists.push_back(std::make_unique<GramScanner>(literals, width, 0));
+    }
     for (const size_t length : {size_t{3}, size_t{7}, size_t{9}, size_t{1000}, size_t{70001}}) {
       const std::string text = draw(length, letters);
       const Found expected = PlainSearch(literals, text);
@@ -332,15 +338,18 @@ TEST(LiteralScannerTest, LongListsOfLiteralsOfFourBytesOrMore) {
       }
       ASSERT_EQ(grams(text), expected) << "round " << round << ", text of " << length;
       ASSERT_EQ(plain(text), expected) << "round " << round << ", text of " << length;
-      Found foundByLongest;
-      longestLists.Scan(text,
-                        [&](unsigned id, size_t end) { foundByLongest.emplace_back(id, end); });
-      std::sort(foundByLongest.begin(), foundByLongest.end());
       Found fourOrMore;  // what the plain search found of those literals
       std::copy_if(
           expected.begin(), expected.end(), std::back_inserter(fourOrMore),
           [&](const auto& hit) { return literals[hit.first].size() >= GramScanner::kShortGram; });
-      ASSERT_EQ(foundByLongest, fourOrMore) << "round " << round << ", text of " << length;
+      for (size_t way = 0; way < longestLists.size(); ++way) {
+        Found foundByLongest;
+        longestLists[way]->Scan(
+            text, [&](unsigned id, size_t end) { foundByLongest.emplace_back(id, end); });
+        std::sort(foundByLongest.begin(), foundByLongest.end());
+        ASSERT_EQ(foundByLongest, fourOrMore)
+            << "round " << round << ", way " << way << ", text of " << length;
+      }
     }
   }
 }
