@@ -51,10 +51,12 @@ inline MatchPolicy MatchPolicyOf(SplitMethod method) {
 // target (black and white), else `add(i + 1)` for each matched mask i.
 template <typename Add>
 inline void ForMaskTargets(std::span<const uint32_t> matched, bool oneTarget, Add&& add) {
-  if (matched.empty()) {
+  if (oneTarget) {
+    // One call whatever the answer: lines that match and lines that do not
+    // come in no order a branch could learn.
+    add(matched.empty() ? 0 : 1);
+  } else if (matched.empty()) {
     add(0);
-  } else if (oneTarget) {
-    add(1);
   } else {
     for (const uint32_t mask : matched) add(mask + 1);
   }
