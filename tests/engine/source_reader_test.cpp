@@ -141,6 +141,33 @@ TEST(SourceReaderTest, LongLineLargerThanTheBlock) {
   EXPECT_EQ(ReadAll(path, 64), (std::vector<std::string>{"a", longLine, "b"}));
 }
 
+// The buffers are not cleared when made and are reused block after block:
+// what follows the last line in memory, which a copy in whole steps reads, is
+// its line end and then zeros, never text of an earlier block.
+TEST(SourceReaderTest, LastLineIsFollowedByZerosNotOldText) {
+  TempDir dir;
+  const std::string path = dir.File("stale.txt");
+  std::string earlier;
+  for (int i = 0; i < 40; ++i) earlier += std::string(150, 'x') + "\n";
+  for (const std::string& lineEnd : {std::string(), std::string("\n"), std::string("\r\n")}) {
+    WriteFile(path, earlier + "end" + lineEnd);
+    for (const size_t block : {size_t{200}, size_t{1000}, SourceReader::kDefaultBlockSize}) {
+      SourceReader reader(path, block);
+      std::vector<std::string_view> lines;
+      std::string_view last;
+      std::string after;
+      while (reader.Next(lines)) {
+        last = lines.back();
+        after.assign(last.data() + last.size(), SourceReader::kLinePadding);
+      }
+      std::string expected = lineEnd;
+      expected.resize(SourceReader::kLinePadding, '\0');
+      EXPECT_EQ(last, "end");
+      EXPECT_EQ(after, expected) << "line end " << lineEnd.size() << ", block " << block;
+    }
+  }
+}
+
 TEST(SourceReaderTest, MissingFileThrows) {
   TempDir dir;
   EXPECT_THROW(SourceReader(dir.File("none.txt")), std::system_error);

@@ -27,7 +27,7 @@ OutputBuffers::OutputBuffers(PassHost& host, const LiveSettings& live, WriteFail
     : host_(host),
       live_(live),
       buffers_(kAllTargets),
-      stages_(kAllTargets * kStageStride),
+      stages_(std::make_unique_for_overwrite<char[]>(kAllTargets * kStageStride)),
       writer_(failures, source) {
   writer_.CountUnsubmittedWith([this] {
     int64_t lines = 0;

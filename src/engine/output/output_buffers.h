@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,7 +94,7 @@ class OutputBuffers {
     buffer.lines.store(lines, std::memory_order_relaxed);
     if (lines > live_.bufferSize) Write(k);
   }
-  char* Stage(int k) { return stages_.data() + static_cast<size_t>(k) * kStageStride; }
+  char* Stage(int k) { return stages_.get() + static_cast<size_t>(k) * kStageStride; }
   void Unstage(int k);
   void AppendLong(int k, std::string_view text);
   void Write(int k);
@@ -101,7 +102,9 @@ class OutputBuffers {
   PassHost& host_;
   const LiveSettings& live_;
   std::vector<Buffer> buffers_;
-  std::vector<char> stages_;
+  // Not cleared when made: only the staged bytes are read, and the pages of
+  // targets that get no line are never touched.
+  std::unique_ptr<char[]> stages_;
   int heldSource_ = -1;
   BlockWriter writer_;  // last: it finishes its writes before the buffers go
 };

@@ -57,9 +57,12 @@ SourceReader::SourceReader(const std::string& path, size_t blockSize)
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0) ThrowFileError(errno, "Cannot read file", path);
     source_ = OpenByteSource(fd_, path, wakeFd_);
-    buffer_ = std::make_unique<char[]>(capacity_ + kLinePadding);
+    // Neither buffer is filled beforehand: the pages of a block the source
+    // never reaches (all of them for a short file) are never touched.
+    buffer_ = BlockBuffer(capacity_);
 #if defined(__x86_64__)
-    if (kCutPlainSteps) cutBatch_ = std::make_unique<std::string_view[]>(kCutBatch + 64);
+    if (kCutPlainSteps)
+      cutBatch_ = std::make_unique_for_overwrite<std::string_view[]>(kCutBatch + 64);
 #endif
   } catch (const std::bad_alloc&) {
     CloseDescriptors();  // the destructor does not run for a constructor that throws
@@ -118,12 +121,16 @@ std::unique_ptr<char[]> SourceReader::LineBuffer(size_t size, size_t lineSoFar) 
   const std::optional<uint64_t> room = MemoryRoom();
   if (!room || *room / 2 >= size) {
     try {
-      return std::make_unique_for_overwrite<char[]>(size + kLinePadding);
+      return BlockBuffer(size);
     } catch (const std::bad_alloc&) {
     }
   }
   throw CommandError("The source file \"" + path_ + "\" holds a line of more than " +
                      std::to_string(lineSoFar >> 20) + " MiB, too long to be held in memory.");
+}
+
+std::unique_ptr<char[]> SourceReader::BlockBuffer(size_t size) {
+  return std::make_unique_for_overwrite<char[]>(size + kLinePadding);
 }
 
 bool SourceReader::Refill() {
@@ -137,8 +144,7 @@ bool SourceReader::Refill() {
     const size_t wanted = std::max(blockSize_, 2 * kept);
     if (spareCapacity_ < wanted || spareCapacity_ > 2 * wanted) {
       spare_.reset();
-      spare_ = wanted > blockSize_ ? LineBuffer(wanted, kept)
-                                   : std::make_unique<char[]>(wanted + kLinePadding);
+      spare_ = wanted > blockSize_ ? LineBuffer(wanted, kept) : BlockBuffer(wanted);
       spareCapacity_ = wanted;
     }
     std::memcpy(spare_.get(), buffer_.get() + begin_, kept);
@@ -160,12 +166,15 @@ bool SourceReader::Refill() {
     capacity_ = grown;
   }
   const size_t got = source_->Read(buffer_.get() + end_, capacity_ - end_);
+  end_ += got;
+  bytesRead_ += static_cast<int64_t>(got);
+  // The bytes a scanner may read past the last line hold zeros, not whatever
+  // the memory held before (the buffers are not cleared when made).
+  std::memset(buffer_.get() + end_, 0, kLinePadding);
   if (got == 0) {
     eof_ = true;
     return false;
   }
-  end_ += got;
-  bytesRead_ += static_cast<int64_t>(got);
   return true;
 }
 

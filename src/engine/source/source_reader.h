@@ -85,6 +85,8 @@ class SourceReader {
   // the end of their member first. Returns false.
   bool EndAtByte26();
   bool Refill();
+  // A buffer of `size` bytes and the padding, its bytes left as they come.
+  static std::unique_ptr<char[]> BlockBuffer(size_t size);
   std::unique_ptr<char[]> LineBuffer(size_t size, size_t lineSoFar) const;
   void CloseDescriptors();
   void CutLines(std::vector<std::string_view>& lines);
