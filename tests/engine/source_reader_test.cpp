@@ -141,29 +141,37 @@ TEST(SourceReaderTest, LongLineLargerThanTheBlock) {
   EXPECT_EQ(ReadAll(path, 64), (std::vector<std::string>{"a", longLine, "b"}));
 }
 
-// The buffers are not cleared when made and are reused block after block:
-// what follows the last line in memory, which a copy in whole steps reads, is
-// its line end and then zeros, never text of an earlier block.
+// The buffers are not cleared when made and are reused block after block (a
+// source of more than a block and a quarter has them on huge pages): what
+// follows the last line in memory, which a copy in whole steps reads, is its
+// line end and then zeros, never text of an earlier block.
 TEST(SourceReaderTest, LastLineIsFollowedByZerosNotOldText) {
   TempDir dir;
   const std::string path = dir.File("stale.txt");
-  std::string earlier;
-  for (int i = 0; i < 40; ++i) earlier += std::string(150, 'x') + "\n";
-  for (const std::string& lineEnd : {std::string(), std::string("\n"), std::string("\r\n")}) {
-    WriteFile(path, earlier + "end" + lineEnd);
-    for (const size_t block : {size_t{200}, size_t{1000}, SourceReader::kDefaultBlockSize}) {
-      SourceReader reader(path, block);
-      std::vector<std::string_view> lines;
-      std::string_view last;
-      std::string after;
-      while (reader.Next(lines)) {
-        last = lines.back();
-        after.assign(last.data() + last.size(), SourceReader::kLinePadding);
+  for (const int earlierLines : {40, 12000}) {
+    std::string earlier;
+    for (int i = 0; i < earlierLines; ++i)
+      earlier += std::to_string(i) + std::string(150, 'x') + "\n";
+    for (const std::string& lineEnd : {std::string(), std::string("\n"), std::string("\r\n")}) {
+      const std::string bytes = earlier + "end" + lineEnd;
+      WriteFile(path, bytes);
+      for (const size_t block : {size_t{200}, size_t{1000}, SourceReader::kDefaultBlockSize}) {
+        SourceReader reader(path, block);
+        std::vector<std::string_view> lines;
+        std::vector<std::string> all;
+        std::string after;
+        while (reader.Next(lines)) {
+          all.insert(all.end(), lines.begin(), lines.end());
+          after.assign(lines.back().data() + lines.back().size(), SourceReader::kLinePadding);
+        }
+        std::string expected = lineEnd;
+        expected.resize(SourceReader::kLinePadding, '\0');
+        const std::string where = std::to_string(earlierLines) + " lines before, line end " +
+                                  std::to_string(lineEnd.size()) + ", block " +
+                                  std::to_string(block);
+        EXPECT_EQ(all, ReferenceLines(bytes)) << where;
+        EXPECT_EQ(after, expected) << where;
       }
-      std::string expected = lineEnd;
-      expected.resize(SourceReader::kLinePadding, '\0');
-      EXPECT_EQ(last, "end");
-      EXPECT_EQ(after, expected) << "line end " << lineEnd.size() << ", block " << block;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,14 @@ namespace {
 
 // Lines cut from plain steps are gathered this many at a time (see CutPlainSteps).
 constexpr size_t kCutBatch = 1024;
+
+// A block buffer into which a plain file will read at least kHugeFromBytes is
+// put on a huge page (a block of at least half one): fresh memory is then
+// faulted in a huge page at a time instead of 4 KiB at a time, and on a
+// virtual machine every fault is an exit to the hypervisor. For a shorter
+// source, clearing a whole huge page costs more than it saves.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr int64_t kHugeFromBytes = int64_t{256} << 10;
 
 #if defined(__x86_64__)
 const bool kCutPlainSteps =
@@ -59,7 +68,7 @@ SourceReader::SourceReader(const std::string& path, size_t blockSize)
     source_ = OpenByteSource(fd_, path, wakeFd_);
     // Neither buffer is filled beforehand: the pages of a block the source
     // never reaches (all of them for a short file) are never touched.
-    buffer_ = BlockBuffer(capacity_);
+    buffer_ = BlockBuffer(capacity_, HugeFrom(static_cast<int64_t>(blockSize_)));
 #if defined(__x86_64__)
     if (kCutPlainSteps)
       cutBatch_ = std::make_unique_for_overwrite<std::string_view[]>(kCutBatch + 64);
@@ -117,11 +126,11 @@ std::optional<SourceShrink> SourceReader::Shrink() const {
 // line will be copied once more into the buffer of its target, so the memory
 // the system can give must hold it twice; a line too long for that ends the
 // pass with a message rather than bringing the system to end a process.
-std::unique_ptr<char[]> SourceReader::LineBuffer(size_t size, size_t lineSoFar) const {
+SourceReader::Bytes SourceReader::LineBuffer(size_t size, size_t lineSoFar) const {
   const std::optional<uint64_t> room = MemoryRoom();
   if (!room || *room / 2 >= size) {
     try {
-      return BlockBuffer(size);
+      return BlockBuffer(size, false);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -129,8 +138,41 @@ std::unique_ptr<char[]> SourceReader::LineBuffer(size_t size, size_t lineSoFar) 
                      std::to_string(lineSoFar >> 20) + " MiB, too long to be held in memory.");
 }
 
-std::unique_ptr<char[]> SourceReader::BlockBuffer(size_t size) {
-  return std::make_unique_for_overwrite<char[]>(size + kLinePadding);
+SourceReader::Bytes SourceReader::BlockBuffer(size_t size, bool huge) {
+  const size_t bytes = size + kLinePadding;
+  if (huge) {
+    const size_t whole = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    if (void* memory = std::aligned_alloc(kHugePage, whole)) {
+      ::madvise(memory, whole, MADV_HUGEPAGE);  // where refused: small pages, as before
+      return Bytes(static_cast<char*>(memory));
+    }
+  }
+  void* memory = std::malloc(bytes);
+  if (memory == nullptr) throw std::bad_alloc();
+  return Bytes(static_cast<char*>(memory));
+}
+
+bool SourceReader::HugeFrom(int64_t offset) const {
+  return blockSize_ + kLinePadding >= kHugePage / 2 && sizeAtOpen_ - offset >= kHugeFromBytes &&
+         !source_->Compressed();
+}
+
+// A first write to each 4 KiB page of fresh memory costs a fault, and on a
+// virtual machine an exit to the hypervisor: one call that faults in the
+// pages a read is about to fill costs a fraction of that. Only a plain file
+// says how much is to come; other sources fault the pages in as they fill.
+void SourceReader::FaultInForRead() {
+  if (sizeAtOpen_ < 0 || source_->Compressed()) return;
+  const int64_t left = sizeAtOpen_ - bytesRead_;
+  if (left <= 0) return;
+  const size_t upTo = std::min(capacity_ - end_, static_cast<size_t>(left)) + end_ + kLinePadding;
+  if (upTo <= faulted_) return;
+  constexpr uintptr_t kPage = 4096;
+  const auto from = reinterpret_cast<uintptr_t>(buffer_.get() + faulted_) & ~(kPage - 1);
+  const auto to = reinterpret_cast<uintptr_t>(buffer_.get() + upTo);
+  // When it fails the read faults the pages in itself, as without it.
+  static_cast<void>(::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE));
+  faulted_ = upTo;
 }
 
 bool SourceReader::Refill() {
@@ -144,12 +186,15 @@ bool SourceReader::Refill() {
     const size_t wanted = std::max(blockSize_, 2 * kept);
     if (spareCapacity_ < wanted || spareCapacity_ > 2 * wanted) {
       spare_.reset();
-      spare_ = wanted > blockSize_ ? LineBuffer(wanted, kept) : BlockBuffer(wanted);
+      spare_ = wanted > blockSize_ ? LineBuffer(wanted, kept)
+                                   : BlockBuffer(wanted, HugeFrom(bytesRead_));
       spareCapacity_ = wanted;
+      spareFaulted_ = 0;
     }
     std::memcpy(spare_.get(), buffer_.get() + begin_, kept);
     std::swap(buffer_, spare_);
     std::swap(capacity_, spareCapacity_);
+    std::swap(faulted_, spareFaulted_);
     begin_ = 0;
     end_ = kept;
   } else if (begin_ > 0) {
@@ -160,11 +205,13 @@ bool SourceReader::Refill() {
   }
   if (end_ == capacity_) {
     const size_t grown = capacity_ * 2;
-    std::unique_ptr<char[]> bigger = LineBuffer(grown, capacity_);
+    Bytes bigger = LineBuffer(grown, capacity_);
     std::memcpy(bigger.get(), buffer_.get(), end_);
     buffer_ = std::move(bigger);
     capacity_ = grown;
+    faulted_ = 0;
   }
+  FaultInForRead();
   const size_t got = source_->Read(buffer_.get() + end_, capacity_ - end_);
   end_ += got;
   bytesRead_ += static_cast<int64_t>(got);

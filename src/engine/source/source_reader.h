@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -85,9 +86,18 @@ class SourceReader {
   // the end of their member first. Returns false.
   bool EndAtByte26();
   bool Refill();
-  // A buffer of `size` bytes and the padding, its bytes left as they come.
-  static std::unique_ptr<char[]> BlockBuffer(size_t size);
-  std::unique_ptr<char[]> LineBuffer(size_t size, size_t lineSoFar) const;
+  void FaultInForRead();
+  struct FreeBytes {
+    void operator()(char* bytes) const { std::free(bytes); }
+  };
+  using Bytes = std::unique_ptr<char[], FreeBytes>;
+  // A buffer of `size` bytes and the padding, its bytes left as they come; on
+  // huge pages when `huge`. Throws std::bad_alloc.
+  static Bytes BlockBuffer(size_t size, bool huge);
+  // Whether a block buffer that takes the file from `offset` on is to be on
+  // huge pages.
+  bool HugeFrom(int64_t offset) const;
+  Bytes LineBuffer(size_t size, size_t lineSoFar) const;
   void CloseDescriptors();
   void CutLines(std::vector<std::string_view>& lines);
   void ReadAhead();
@@ -99,11 +109,14 @@ class SourceReader {
   std::unique_ptr<ByteSource> source_;
   int64_t bytesRead_ = 0;  // of text
   size_t blockSize_;
-  std::unique_ptr<char[]> buffer_;
+  Bytes buffer_;
   size_t capacity_ = 0;
   // The other buffer: it holds the lines last handed out while this one fills.
-  std::unique_ptr<char[]> spare_;
+  Bytes spare_;
   size_t spareCapacity_ = 0;
+  // How many bytes from the start of each buffer have their pages faulted in.
+  size_t faulted_ = 0;
+  size_t spareFaulted_ = 0;
   bool swappedThisChunk_ = false;
   size_t begin_ = 0;  // first byte not yet handed out
   size_t end_ = 0;    // end of the bytes read so far
