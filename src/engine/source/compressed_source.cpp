@@ -49,7 +49,9 @@ std::string MebibytesText(uint64_t bytes) {
 }
 
 CompressedSource::CompressedSource(FileBytes file, SourceFormat format)
-    : file_(std::move(file)), format_(format), input_(std::make_unique<char[]>(kInputBlock)) {
+    : file_(std::move(file)),
+      format_(format),
+      input_(std::make_unique_for_overwrite<char[]>(kInputBlock)) {
   inputNext_ = input_.get();
 }
 
@@ -72,7 +74,7 @@ void CompressedSource::CheckRestOfMember() {
     ended_ = true;
     return;
   }
-  const auto scratch = std::make_unique<char[]>(kInputBlock);
+  const auto scratch = std::make_unique_for_overwrite<char[]>(kInputBlock);
   while (DecodeText(scratch.get(), kInputBlock) > 0) {
   }
 }
