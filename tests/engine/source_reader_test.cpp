@@ -5,6 +5,7 @@
 #include <random>
 #include <system_error>
 
+#include "support/compress.h"
 #include "support/reference_lines.h"
 #include "support/temp_dir.h"
 
@@ -142,35 +143,49 @@ TEST(SourceReaderTest, LongLineLargerThanTheBlock) {
 }
 
 // The buffers are not cleared when made and are reused block after block (a
-// source of more than a block and a quarter has them on huge pages): what
-// follows the last line in memory, which a copy in whole steps reads, is its
-// line end and then zeros, never text of an earlier block.
+// source of more than a block and a quarter, plain or compressed, has them on
+// huge pages): what follows the last line in memory, which a copy in whole
+// steps reads, is its line end and then zeros, never text of an earlier block.
 TEST(SourceReaderTest, LastLineIsFollowedByZerosNotOldText) {
   TempDir dir;
-  const std::string path = dir.File("stale.txt");
-  for (const int earlierLines : {40, 12000}) {
+  std::mt19937 random(3);
+  struct Size {
+    int earlierLines;
+    std::vector<size_t> blocks;
+  };
+  const size_t standard = SourceReader::kDefaultBlockSize;
+  for (const Size& size : {Size{40, {200, 1000, standard}}, Size{12000, {standard}}}) {
+    const int earlierLines = size.earlierLines;
+    // Letters at random, so that the compressed file is as long as a block.
     std::string earlier;
-    for (int i = 0; i < earlierLines; ++i)
-      earlier += std::to_string(i) + std::string(150, 'x') + "\n";
+    for (int i = 0; i < earlierLines; ++i) {
+      for (int j = 0; j < 150; ++j) earlier += static_cast<char>('a' + random() % 26);
+      earlier += '\n';
+    }
     for (const std::string& lineEnd : {std::string(), std::string("\n"), std::string("\r\n")}) {
       const std::string bytes = earlier + "end" + lineEnd;
-      WriteFile(path, bytes);
-      for (const size_t block : {size_t{200}, size_t{1000}, SourceReader::kDefaultBlockSize}) {
-        SourceReader reader(path, block);
-        std::vector<std::string_view> lines;
-        std::vector<std::string> all;
-        std::string after;
-        while (reader.Next(lines)) {
-          all.insert(all.end(), lines.begin(), lines.end());
-          after.assign(lines.back().data() + lines.back().size(), SourceReader::kLinePadding);
+      const std::string plain = dir.File("stale.txt");
+      const std::string compressed = dir.File("stale.txt.gz");
+      WriteFile(plain, bytes);
+      WriteFile(compressed, testing::Compress(testing::Format::Gzip, bytes));
+      for (const std::string& path : {plain, compressed}) {
+        for (const size_t block : size.blocks) {
+          SourceReader reader(path, block);
+          std::vector<std::string_view> lines;
+          std::vector<std::string> all;
+          std::string after;
+          while (reader.Next(lines)) {
+            all.insert(all.end(), lines.begin(), lines.end());
+            after.assign(lines.back().data() + lines.back().size(), SourceReader::kLinePadding);
+          }
+          std::string expected = lineEnd;
+          expected.resize(SourceReader::kLinePadding, '\0');
+          const std::string where = path + ", " + std::to_string(earlierLines) +
+                                    " lines before, line end " + std::to_string(lineEnd.size()) +
+                                    ", block " + std::to_string(block);
+          EXPECT_EQ(all, ReferenceLines(bytes)) << where;
+          EXPECT_EQ(after, expected) << where;
         }
-        std::string expected = lineEnd;
-        expected.resize(SourceReader::kLinePadding, '\0');
-        const std::string where = std::to_string(earlierLines) + " lines before, line end " +
-                                  std::to_string(lineEnd.size()) + ", block " +
-                                  std::to_string(block);
-        EXPECT_EQ(all, ReferenceLines(bytes)) << where;
-        EXPECT_EQ(after, expected) << where;
       }
     }
   }

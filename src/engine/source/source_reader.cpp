@@ -29,7 +29,7 @@ namespace {
 // Lines cut from plain steps are gathered this many at a time (see CutPlainSteps).
 constexpr size_t kCutBatch = 1024;
 
-// A block buffer into which a plain file will read at least kHugeFromBytes is
+// A block buffer into which the source will read at least kHugeFromBytes is
 // put on a huge page (a block of at least half one): fresh memory is then
 // faulted in a huge page at a time instead of 4 KiB at a time, and on a
 // virtual machine every fault is an exit to the hypervisor. For a shorter
@@ -68,7 +68,7 @@ SourceReader::SourceReader(const std::string& path, size_t blockSize)
     source_ = OpenByteSource(fd_, path, wakeFd_);
     // Neither buffer is filled beforehand: the pages of a block the source
     // never reaches (all of them for a short file) are never touched.
-    buffer_ = BlockBuffer(capacity_, HugeFrom(static_cast<int64_t>(blockSize_)));
+    buffer_ = BlockBuffer(capacity_, HugeAfter(static_cast<int64_t>(blockSize_)));
 #if defined(__x86_64__)
     if (kCutPlainSteps)
       cutBatch_ = std::make_unique_for_overwrite<std::string_view[]>(kCutBatch + 64);
@@ -152,18 +152,22 @@ SourceReader::Bytes SourceReader::BlockBuffer(size_t size, bool huge) {
   return Bytes(static_cast<char*>(memory));
 }
 
-bool SourceReader::HugeFrom(int64_t offset) const {
-  return blockSize_ + kLinePadding >= kHugePage / 2 && sizeAtOpen_ - offset >= kHugeFromBytes &&
-         !source_->Compressed();
+int64_t SourceReader::TextToCome() const {
+  if (sizeAtOpen_ < 0) return 0;
+  const int64_t taken = source_->Compressed() ? source_->FileBytesRead() : bytesRead_;
+  return std::max<int64_t>(0, sizeAtOpen_ - taken);
+}
+
+bool SourceReader::HugeAfter(int64_t skipped) const {
+  return blockSize_ + kLinePadding >= kHugePage / 2 && TextToCome() - skipped >= kHugeFromBytes;
 }
 
 // A first write to each 4 KiB page of fresh memory costs a fault, and on a
 // virtual machine an exit to the hypervisor: one call that faults in the
-// pages a read is about to fill costs a fraction of that. Only a plain file
-// says how much is to come; other sources fault the pages in as they fill.
+// pages a read is about to fill costs a fraction of that. A source without a
+// size (a pipe) faults the pages in as they fill.
 void SourceReader::FaultInForRead() {
-  if (sizeAtOpen_ < 0 || source_->Compressed()) return;
-  const int64_t left = sizeAtOpen_ - bytesRead_;
+  const int64_t left = TextToCome();
   if (left <= 0) return;
   const size_t upTo = std::min(capacity_ - end_, static_cast<size_t>(left)) + end_ + kLinePadding;
   if (upTo <= faulted_) return;
@@ -186,8 +190,7 @@ bool SourceReader::Refill() {
     const size_t wanted = std::max(blockSize_, 2 * kept);
     if (spareCapacity_ < wanted || spareCapacity_ > 2 * wanted) {
       spare_.reset();
-      spare_ = wanted > blockSize_ ? LineBuffer(wanted, kept)
-                                   : BlockBuffer(wanted, HugeFrom(bytesRead_));
+      spare_ = wanted > blockSize_ ? LineBuffer(wanted, kept) : BlockBuffer(wanted, HugeAfter(0));
       spareCapacity_ = wanted;
       spareFaulted_ = 0;
     }

@@ -94,9 +94,13 @@ class SourceReader {
   // A buffer of `size` bytes and the padding, its bytes left as they come; on
   // huge pages when `huge`. Throws std::bad_alloc.
   static Bytes BlockBuffer(size_t size, bool huge);
-  // Whether a block buffer that takes the file from `offset` on is to be on
-  // huge pages.
-  bool HugeFrom(int64_t offset) const;
+  // How many bytes of text are still to come at least, as far as the file
+  // tells: the rest of a plain file, or the compressed bytes not yet taken in
+  // (text is seldom shorter than its compressed form); 0 for a pipe.
+  int64_t TextToCome() const;
+  // Whether a block buffer that starts taking text `skipped` bytes from now is
+  // to be on huge pages.
+  bool HugeAfter(int64_t skipped) const;
   Bytes LineBuffer(size_t size, size_t lineSoFar) const;
   void CloseDescriptors();
   void CutLines(std::vector<std::string_view>& lines);
