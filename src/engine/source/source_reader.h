@@ -31,8 +31,8 @@ class SourceReader {
  public:
   static constexpr size_t kDefaultBlockSize = size_t{1} << 20;
   // Every line handed out is followed in memory by at least this many bytes
-  // that may be read (the lines after it, or room at the end of the buffer),
-  // so that a copy of a line may move whole vectors.
+  // that may be read (the bytes after it as far as they have been read, then
+  // zeros), so that a copy of a line may move whole vectors.
   static constexpr size_t kLinePadding = 64;
 
   // Opens the file for reading (or takes standard input, see
