@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "engine/pass/helper_thread.h"
 #include "lineops/errors.h"
 #include "support/compress.h"
 #include "support/fake_host.h"
@@ -297,15 +298,20 @@ TEST_F(RunDriverTest, InvalidWildcardMaskStopsAtTheFirstLineThatReachesIt) {
   EXPECT_TRUE(host.currentlyEnabled);
 }
 
-// A run of lines long enough to be matched in two halves on two threads: the
-// first line that reaches the bad mask stops the pass there, whichever half
-// it is in, and every line before it is routed.
-TEST_F(RunDriverTest, InvalidWildcardMaskStopsAtItsLineInEitherHalfOfARun) {
+// A run of lines long enough to be matched in chunks on two threads: the
+// first line that reaches the bad mask stops the pass there, whichever chunk
+// it is in (first, middle, last, either side of a chunk's edge), and every
+// line before it is routed.
+TEST_F(RunDriverTest, InvalidWildcardMaskStopsAtItsLineInAnyChunkOfARun) {
   host.useSubstring = false;
   host.masks = "a*\n[z-a]\n";
   host.bufferSize = 1;  // a target is written every two lines
   constexpr int kLines = 2000;
-  for (const int bad : {0, 7, 999, 1000, 1001, 1998, 1999}) {
+  const size_t chunks = ChunkCount(kLines);
+  ASSERT_GE(chunks, 4u);
+  const int third = static_cast<int>(ChunkStart(3, chunks, kLines));
+  const int last = static_cast<int>(ChunkStart(chunks - 1, chunks, kLines));
+  for (const int bad : {0, 7, third - 1, third, third + 1, last, 1998, 1999}) {
     SCOPED_TRACE(bad);
     std::string source;
     std::string written;  // the lines of target 1 before the bad one, in whole blocks

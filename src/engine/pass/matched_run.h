@@ -5,6 +5,7 @@
 #include <limits>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "engine/live_settings.h"
 #include "engine/pass/helper_thread.h"
@@ -13,8 +14,8 @@
 namespace quillon {
 
 // Hands out the answers of the mask matcher for a run of lines, computed a
-// piece of the run at a time, half of each piece on a second thread; an
-// invalid mask is raised when its line comes up. A piece is the whole run
+// piece of the run at a time, the chunks of each piece shared with a second
+// thread; an invalid mask is raised when its line comes up. A piece is the whole run
 // unless its lines match densely: then pieces hold about kMaxMatches answers,
 // so that memory stays bounded however many masks each line matches.
 class MatchedRun {
@@ -37,6 +38,7 @@ class MatchedRun {
 
  private:
   void MatchPieceFrom(size_t first);
+  void MatchChunks(std::span<const std::string_view> piece);
 
   MaskMatcher& matcher_;
   // The helper's own: a scanner holds scratch space, and only some can be
@@ -50,7 +52,7 @@ class MatchedRun {
   size_t end_ = 0;
   size_t pieceLines_ = std::numeric_limits<size_t>::max();
   LineMatches matches_;
-  LineMatches later_;
+  std::vector<LineMatches> chunks_;  // each chunk's answers, kept for their memory
   HelperThread helper_;
 };
 
