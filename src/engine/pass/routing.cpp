@@ -47,6 +47,7 @@ class MaskRouter final : public LineSinkWithRuns<MaskRouter> {
   void Prepare(std::span<const std::string_view> lines, const LiveSettings& live) override {
     run_.Prepare(lines, live);
   }
+  void ReleaseLines() noexcept override { run_.Release(); }
   void Take(size_t index, std::string_view line) override {
     ForMaskTargets(run_.ForLine(index), oneTarget_,
                    [&](uint32_t k) { buffers_.AddPadded(static_cast<int>(k), line); });
