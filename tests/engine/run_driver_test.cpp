@@ -8,6 +8,7 @@
 
 #include "engine/pass/helper_thread.h"
 #include "lineops/errors.h"
+#include "lineops/line_hash.h"
 #include "support/compress.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
@@ -256,6 +257,22 @@ TEST_F(RunDriverTest, Md5WritesOneDigestPerLineToTargetOne) {
   Run(SplitMethod::Md5);
   EXPECT_EQ(Target(1), "900150983cd24fb0d6963f7d28e17f72\r\nd41d8cd98f00b204e9800998ecf8427e\r\n");
   EXPECT_FALSE(HasTarget(0));
+}
+
+// A run long enough to be hashed in chunks on two threads: every line still
+// gets its own digest, in its place.
+TEST_F(RunDriverTest, Md5OfALongRunKeepsEveryDigestInItsPlace) {
+  std::string source;
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string line =
+        "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 70), 'x');
+    source += line + "\n";
+    expected += Md5Hex(line) + "\r\n";
+  }
+  Source(source);
+  Run(SplitMethod::Md5);
+  EXPECT_EQ(Target(1), expected);
 }
 
 TEST_F(RunDriverTest, BadBufferTextStopsBeforeReading) {

@@ -45,7 +45,9 @@ inline constexpr size_t kLinesWorthSplitting = 256;
 
 // A run worth splitting is cut into this many chunks at most, taken in turn by
 // two threads: small enough that neither waits long for the other's last
-// chunk, large enough that a scanner still judges its engine by each.
+// chunk. The chunks of a 1 MiB run hold about 64 KiB, the least run a
+// substring scanner judges its engine by. 8, 16 and 32 measured alike on
+// 256 MiB of sample lines (black and white with 5,000 host names, many).
 inline constexpr size_t kMostChunks = 16;
 
 // The chunks a run of `lines` lines (kLinesWorthSplitting or more) is cut
