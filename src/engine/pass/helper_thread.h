@@ -46,8 +46,9 @@ inline constexpr size_t kLinesWorthSplitting = 256;
 // A run worth splitting is cut into this many chunks at most, taken in turn by
 // two threads: small enough that neither waits long for the other's last
 // chunk. The chunks of a 1 MiB run hold about 64 KiB, the least run a
-// substring scanner judges its engine by. 8, 16 and 32 measured alike on
-// 256 MiB of sample lines (black and white with 5,000 host names, many).
+// substring scanner judges its engine by. 8, 16 and 32 measured alike, within
+// the noise of a shared machine, on 256 MiB of sample lines (black and white
+// with 5,000 host names, many).
 inline constexpr size_t kMostChunks = 16;
 
 // The chunks a run of `lines` lines (kLinesWorthSplitting or more) is cut
@@ -62,35 +63,28 @@ inline size_t ChunkStart(size_t i, size_t count, size_t lines) {
 
 // Works the chunks 0 .. count - 1 of a job on this thread and the helper,
 // each taking the next chunk not yet taken, so that neither waits long for
-// the other whichever of them loses its core for a while. work(chunk, worker)
-// is called with worker 0 on this thread and 1 on the helper, and returns
-// false when the chunks after this one are not needed: they are then left
-// untaken (some may still be worked). Returns when every chunk taken is done;
-// what a worker threw is passed on, this thread's first, and makes both stop
-// taking chunks.
+// the other whichever of them loses its core for a while. Returns when every
+// chunk taken is done; what work(chunk) threw is passed on, this thread's
+// first, and makes both stop taking chunks.
 template <typename Work>
 void ShareChunks(HelperThread& helper, size_t count, Work&& work) {
   std::atomic<size_t> next{0};
-  std::atomic<size_t> end{count};
-  auto take = [&next, &end, &work](int worker) {
+  std::atomic<bool> failed{false};
+  auto take = [&next, &failed, &work, count] {
     try {
       for (size_t chunk = next.fetch_add(1, std::memory_order_relaxed);
-           chunk < end.load(std::memory_order_relaxed);
+           chunk < count && !failed.load(std::memory_order_relaxed);
            chunk = next.fetch_add(1, std::memory_order_relaxed)) {
-        if (work(chunk, worker)) continue;
-        size_t known = end.load(std::memory_order_relaxed);
-        while (chunk + 1 < known && !end.compare_exchange_weak(known, chunk + 1)) {
-          // `known` now holds the end another chunk set
-        }
+        work(chunk);
       }
     } catch (...) {
-      end.store(0, std::memory_order_relaxed);
+      failed.store(true, std::memory_order_relaxed);
       throw;
     }
   };
-  helper.Start([&take] { take(1); });
+  helper.Start(take);
   try {
-    take(0);
+    take();
   } catch (...) {
     try {
       helper.Finish();

@@ -95,11 +95,10 @@ class HashRouter final : public LineSinkWithRuns<HashRouter> {
       return;
     }
     const size_t count = ChunkCount(lines.size());
-    ShareChunks(helper_, count, [&](size_t i, int) {
+    ShareChunks(helper_, count, [&](size_t i) {
       const size_t from = ChunkStart(i, count, lines.size());
       hasher_.WriteHashes(lines.subspan(from, ChunkStart(i + 1, count, lines.size()) - from),
                           hashes_.data() + from * length_);
-      return true;
     });
   }
   void Take(size_t index, std::string_view) override {
