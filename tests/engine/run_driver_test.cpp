@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <random>
 
+#include "engine/pass/helper_thread.h"
 #include "lineops/errors.h"
+#include "lineops/line_hash.h"
 #include "support/compress.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
@@ -257,6 +259,22 @@ TEST_F(RunDriverTest, Md5WritesOneDigestPerLineToTargetOne) {
   EXPECT_FALSE(HasTarget(0));
 }
 
+// A run long enough to be hashed in chunks on two threads: every line still
+// gets its own digest, in its place.
+TEST_F(RunDriverTest, Md5OfALongRunKeepsEveryDigestInItsPlace) {
+  std::string source;
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string line =
+        "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 70), 'x');
+    source += line + "\n";
+    expected += Md5Hex(line) + "\r\n";
+  }
+  Source(source);
+  Run(SplitMethod::Md5);
+  EXPECT_EQ(Target(1), expected);
+}
+
 TEST_F(RunDriverTest, BadBufferTextStopsBeforeReading) {
   Source("a\n");
   host.bufferText = "12x";
@@ -297,15 +315,20 @@ TEST_F(RunDriverTest, InvalidWildcardMaskStopsAtTheFirstLineThatReachesIt) {
   EXPECT_TRUE(host.currentlyEnabled);
 }
 
-// A run of lines long enough to be matched in two halves on two threads: the
-// first line that reaches the bad mask stops the pass there, whichever half
-// it is in, and every line before it is routed.
-TEST_F(RunDriverTest, InvalidWildcardMaskStopsAtItsLineInEitherHalfOfARun) {
+// A run of lines long enough to be matched in chunks on two threads: the
+// first line that reaches the bad mask stops the pass there, whichever chunk
+// it is in (first, middle, last, either side of a chunk's edge), and every
+// line before it is routed.
+TEST_F(RunDriverTest, InvalidWildcardMaskStopsAtItsLineInAnyChunkOfARun) {
   host.useSubstring = false;
   host.masks = "a*\n[z-a]\n";
   host.bufferSize = 1;  // a target is written every two lines
   constexpr int kLines = 2000;
-  for (const int bad : {0, 7, 999, 1000, 1001, 1998, 1999}) {
+  const size_t chunks = ChunkCount(kLines);
+  ASSERT_GE(chunks, 4u);
+  const int third = static_cast<int>(ChunkStart(3, chunks, kLines));
+  const int last = static_cast<int>(ChunkStart(chunks - 1, chunks, kLines));
+  for (const int bad : {0, 7, third - 1, third, third + 1, last, 1998, 1999}) {
     SCOPED_TRACE(bad);
     std::string source;
     std::string written;  // the lines of target 1 before the bad one, in whole blocks

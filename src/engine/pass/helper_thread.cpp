@@ -21,12 +21,18 @@ void HelperThread::Start(std::function<void()> task) {
     task_ = std::move(task);
     error_ = nullptr;
     busy_ = true;
+    begun_ = false;
   }
   changed_.notify_all();
 }
 
-void HelperThread::Wait() {
+void HelperThread::Finish() {
   std::unique_lock lock(mutex_);
+  if (busy_ && !begun_) {
+    task_ = nullptr;
+    busy_ = false;
+    return;
+  }
   changed_.wait(lock, [this] { return !busy_; });
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
 }
@@ -36,7 +42,8 @@ void HelperThread::Run() {
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || busy_; });
     if (!busy_) return;
-    std::function<void()> task = std::move(task_);
+    std::function<void()> task = std::exchange(task_, nullptr);
+    begun_ = true;
     lock.unlock();
     std::exception_ptr error;
     try {

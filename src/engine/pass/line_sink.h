@@ -28,6 +28,9 @@ class LineSink {
   // sink whose answer for a line depends on the lines before it moves on as if
   // it had taken them.
   virtual void Skip(int64_t /*count*/) {}
+  // The lines last given to Prepare are about to go away: a sink that works
+  // on them on another thread has stopped when this returns.
+  virtual void ReleaseLines() noexcept {}
 };
 
 // A sink whose TakeRun calls Derived::Take directly, so that the call per

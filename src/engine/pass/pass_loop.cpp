@@ -51,6 +51,14 @@ LinesRead ReadLines(PassHost& host, SourceReader& reader, LineSink& sink, LiveSe
                     PassClock::time_point runStart, int64_t skip, int64_t& counter) {
   PassProgress progress{0, 0, reader.SizeAtOpen(), runStart};
   std::vector<std::string_view> lines;
+  // However the loop is left, the sink lets go of the lines before they go.
+  struct Release {
+    explicit Release(LineSink& s) : sink(s) {}
+    Release(const Release&) = delete;
+    Release& operator=(const Release&) = delete;
+    ~Release() { sink.ReleaseLines(); }
+    LineSink& sink;
+  } const release(sink);
   // The interval only changes while events run, and a multiple of 50 v is a
   // multiple of v, so only the feedback points need the full test.
   int64_t nextFeedback = live.feedbackInterval;

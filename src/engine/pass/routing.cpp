@@ -47,6 +47,7 @@ class MaskRouter final : public LineSinkWithRuns<MaskRouter> {
   void Prepare(std::span<const std::string_view> lines, const LiveSettings& live) override {
     run_.Prepare(lines, live);
   }
+  void ReleaseLines() noexcept override { run_.Release(); }
   void Take(size_t index, std::string_view line) override {
     ForMaskTargets(run_.ForLine(index), oneTarget_,
                    [&](uint32_t k) { buffers_.AddPadded(static_cast<int>(k), line); });
@@ -77,7 +78,8 @@ class PrepareRouter final : public LineSinkWithRuns<PrepareRouter> {
 };
 
 // Methods 5 and 6: every line becomes its hash, in target 1. The hashes of a
-// run of lines are made before its lines are routed, half on a second thread.
+// run of lines are made before its lines are routed, in chunks shared with a
+// second thread.
 class HashRouter final : public LineSinkWithRuns<HashRouter> {
  public:
   HashRouter(OutputBuffers& buffers, int32_t halfLength)
@@ -88,17 +90,16 @@ class HashRouter final : public LineSinkWithRuns<HashRouter> {
     } catch (const std::bad_alloc&) {
       throw NotEnoughMemory("the hashes of the lines");
     }
-    auto hash = [this](std::span<const std::string_view> part, char* out) {
-      hasher_.WriteHashes(part, out);
-    };
     if (lines.size() < kLinesWorthSplitting) {
-      hash(lines, hashes_.data());
+      hasher_.WriteHashes(lines, hashes_.data());
       return;
     }
-    const size_t half = lines.size() / 2;
-    RunBothHalves(
-        helper_, [&] { hash(lines.first(half), hashes_.data()); },
-        [&] { hash(lines.subspan(half), hashes_.data() + half * length_); });
+    const size_t count = ChunkCount(lines.size());
+    ShareChunks(helper_, count, [&](size_t i) {
+      const size_t from = ChunkStart(i, count, lines.size());
+      hasher_.WriteHashes(lines.subspan(from, ChunkStart(i + 1, count, lines.size()) - from),
+                          hashes_.data() + from * length_);
+    });
   }
   void Take(size_t index, std::string_view) override {
     buffers_.Add(1, std::string_view(hashes_.data() + index * length_, length_));

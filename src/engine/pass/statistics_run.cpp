@@ -33,6 +33,7 @@ class LineCounter final : public LineSinkWithRuns<LineCounter> {
   void Prepare(std::span<const std::string_view> lines, const LiveSettings& live) override {
     run_.Prepare(lines, live);
   }
+  void ReleaseLines() noexcept override { run_.Release(); }
   void Take(size_t index, std::string_view line) override {
     const auto length = static_cast<int64_t>(line.size());
     ForMaskTargets(run_.ForLine(index), oneRecord_, [&](uint32_t record) {
