@@ -392,10 +392,8 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
     for (const Slot& slot : tables->slots[kind]) {
       if (slot.count == 0) continue;
       const uint64_t gram = slot.key;
-      const auto low = static_cast<uint32_t>(gram);
-      const auto high = static_cast<uint32_t>(gram >> 32);
-      const uint32_t coarse = kind == kShort ? (low * kCoarseShort) ^ (high * kCoarseShortHigh)
-                                             : (low * kCoarseLow) ^ (high * kCoarseHigh);
+      const uint32_t coarse = CoarseHash(
+          static_cast<uint32_t>(gram), static_cast<uint32_t>(gram >> 32), static_cast<Kind>(kind));
       coarseTable[(coarse >> coarseShift_) >> 5] |= uint32_t{1} << ((coarse >> coarseShift_) & 31);
       const uint64_t hash = Hash(gram, static_cast<Kind>(kind));
       bits[hash >> wordShift_] |=
@@ -459,13 +457,12 @@ size_t GramScanner::Filter(const unsigned char* data, size_t from, size_t to, si
     std::memcpy(&low, data + pos, 4);
     std::memcpy(&high, data + pos + 4, 4);
     if constexpr (kWithLong) {
-      if (CoarsePasses((low * kCoarseLow) ^ ((high & highMask_) * kCoarseHigh))) [[unlikely]] {
+      if (CoarsePasses(CoarseHash(low, high, kLong))) [[unlikely]] {
         Refine(data, pos, kLong, window, count);
       }
     }
     if constexpr (kWithShort) {
-      if (CoarsePasses((low * kCoarseShort) ^ ((high & shortHighMask_) * kCoarseShortHigh)))
-          [[unlikely]] {
+      if (CoarsePasses(CoarseHash(low, high, kShort))) [[unlikely]] {
         Refine(data, pos, kShort, window, count);
       }
     }
@@ -661,12 +658,10 @@ size_t GramScanner::FilterTail(const unsigned char* data, size_t size, size_t fr
     std::memcpy(&low, at, 4);
     std::memcpy(&high, at + 4, 4);
     const size_t room = size - pos;
-    if (kinds_ != kShortOnly && room >= longGram_ &&
-        CoarsePasses((low * kCoarseLow) ^ ((high & highMask_) * kCoarseHigh))) {
+    if (kinds_ != kShortOnly && room >= longGram_ && CoarsePasses(CoarseHash(low, high, kLong))) {
       Refine(tail, pos - from, kLong, window - from, count);
     }
-    if (kinds_ != kLongOnly && room >= shortGram_ &&
-        CoarsePasses((low * kCoarseShort) ^ ((high & shortHighMask_) * kCoarseShortHigh))) {
+    if (kinds_ != kLongOnly && room >= shortGram_ && CoarsePasses(CoarseHash(low, high, kShort))) {
       Refine(tail, pos - from, kShort, window - from, count);
     }
   }

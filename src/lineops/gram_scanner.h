@@ -172,6 +172,12 @@ class GramScanner {
   static constexpr uint32_t kCoarseHigh = 0x85EBCA77u;
   static constexpr uint32_t kCoarseShort = 0xC2B2AE3Du;
   static constexpr uint32_t kCoarseShortHigh = 0x27D4EB2Fu;
+  // The first filter's hash of the n-gram of a kind whose first four bytes
+  // are `low` and next four `high` (bytes past its length are masked off).
+  uint32_t CoarseHash(uint32_t low, uint32_t high, Kind kind) const {
+    return kind == kLong ? (low * kCoarseLow) ^ ((high & highMask_) * kCoarseHigh)
+                         : (low * kCoarseShort) ^ ((high & shortHighMask_) * kCoarseShortHigh);
+  }
   bool CoarsePasses(uint32_t hash) const {
     const uint32_t index = hash >> coarseShift_;
     return ((coarse_[index >> 5] >> (index & 31)) & 1) != 0;
