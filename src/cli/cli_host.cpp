@@ -20,7 +20,7 @@ std::string ToUnixLines(const std::string& text) {
 CliHost::CliHost(const Options& options, std::string maskText, std::vector<std::string> names,
                  std::ostream& out, std::ostream& err, bool showProgress)
     : options_(options),
-      maskText_(std::move(maskText)),
+      maskText_(std::make_shared<const std::string>(std::move(maskText))),
       names_(std::move(names)),
       out_(out),
       err_(err),

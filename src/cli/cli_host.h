@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,8 +27,8 @@ class CliHost final : public PassHost {
     return options_.source == kStandardInputArgument ? kStandardInputPath : options_.source;
   }
   std::string OutputPrefix() override { return cli::OutputPrefix(options_); }
-  std::string MaskText() override { return maskText_; }
-  std::vector<std::string> MaskLines() override { return SplitTextLines(maskText_); }
+  std::string MaskText() override { return *maskText_; }
+  TextLines MaskLines() override { return TextLines::Cut(maskText_); }
   std::string BufferSizeText() override { return options_.bufferText; }
   std::string PrepareSetting() override { return options_.rule; }
   int32_t BufferSize() override { return bufferSize_; }
@@ -57,7 +58,7 @@ class CliHost final : public PassHost {
 
  private:
   const Options& options_;
-  std::string maskText_;
+  std::shared_ptr<const std::string> maskText_;
   std::vector<std::string> names_;
   std::ostream& out_;
   std::ostream& err_;

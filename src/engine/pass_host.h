@@ -57,10 +57,10 @@ class PassHost {
   virtual std::string MaskText() = 0;        // the mask list, one mask per line
   virtual std::string BufferSizeText() = 0;  // the buffer size as typed
   virtual std::string PrepareSetting() = 0;  // the prepare setting, e.g. "/3010"
-  // The masks of MaskText(), one a line (SplitTextLines). A host that holds
-  // the text splits it where it lies: a list of a million host names is
+  // The masks of MaskText(), one a line (as SplitTextLines cuts them). A
+  // host that holds the text shares it: a list of a million host names is
   // some 17 MB, and a copy of it costs a tenth of preparing the list.
-  virtual std::vector<std::string> MaskLines() { return SplitTextLines(MaskText()); }
+  virtual TextLines MaskLines() { return TextLines::Cut(MaskText()); }
   // The path the statistics report is named after: the source's own unless
   // the host was given another (standard input has no name to build on).
   virtual std::string OutputPrefix() { return SourcePath(); }

@@ -41,10 +41,9 @@ uint32_t ChildOf(const std::vector<Node>& nodes, const Node& node, uint32_t byte
 
 }  // namespace
 
-AhoCorasickScanner::AhoCorasickScanner(const std::vector<std::string>& literals,
-                                       size_t denseEntries) {
+AhoCorasickScanner::AhoCorasickScanner(const LiteralList& literals, size_t denseEntries) {
   bool used[256] = {};
-  for (const std::string& literal : literals) {
+  for (const std::string_view literal : literals) {
     for (const char c : literal) used[static_cast<unsigned char>(c)] = true;
   }
   for (int value = 0; value < 256; ++value) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lineops/literal_list.h"
+
 namespace quillon {
 
 // Finds many byte strings at once with an Aho-Corasick automaton: one table
@@ -36,8 +38,7 @@ class AhoCorasickScanner {
   static constexpr size_t kDenseEntries = size_t{1} << 19;
   // denseEntries bounds the full rows (the root always has one); tests set it
   // low to check the states without.
-  explicit AhoCorasickScanner(const std::vector<std::string>& literals,
-                              size_t denseEntries = kDenseEntries);
+  explicit AhoCorasickScanner(const LiteralList& literals, size_t denseEntries = kDenseEntries);
   AhoCorasickScanner(const AhoCorasickScanner&) = delete;
   AhoCorasickScanner& operator=(const AhoCorasickScanner&) = delete;
 

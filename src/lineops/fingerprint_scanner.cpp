@@ -138,8 +138,9 @@ bool FingerprintScanner::Supported() {
   return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
 }
 
-FingerprintScanner::FingerprintScanner(const std::vector<std::string>& literals, Width width)
-    : literals_(literals), vbmi_(width == Width::kWidest && HasAvx512Vbmi()) {
+FingerprintScanner::FingerprintScanner(const LiteralList& literals, Width width)
+    : literals_(literals.begin(), literals.end()),
+      vbmi_(width == Width::kWidest && HasAvx512Vbmi()) {
   // Literals filed by key length (1..4), then by key, so that each key's
   // literals form one run of entries.
   struct Filed {

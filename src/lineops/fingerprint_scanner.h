@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lineops/literal_list.h"
+
 namespace quillon {
 
 // Finds many short byte strings at once. A SIMD filter compares the first
@@ -26,8 +28,7 @@ class FingerprintScanner {
   // AVX-512 VBMI (so that both ways can be tested on one machine).
   enum class Width { kWidest, kAvx2 };
   // Empty literals are left out: they never match.
-  explicit FingerprintScanner(const std::vector<std::string>& literals,
-                              Width width = Width::kWidest);
+  explicit FingerprintScanner(const LiteralList& literals, Width width = Width::kWidest);
   // Its entries point into its own copy of the literals.
   FingerprintScanner(const FingerprintScanner&) = delete;
   FingerprintScanner& operator=(const FingerprintScanner&) = delete;

@@ -134,7 +134,7 @@ uint64_t LoadWord(const unsigned char* at) {
 // copy of a length known only at run time is a call of its own, and a
 // million host names hold some 15 million n-grams.
 template <typename Each>
-inline void ForEachGram(const std::string& literal, size_t length, uint64_t mask, Each&& each) {
+inline void ForEachGram(const std::string_view literal, size_t length, uint64_t mask, Each&& each) {
   const auto* data = reinterpret_cast<const unsigned char*>(literal.data());
   const size_t size = literal.size();
   const size_t last = size - length;
@@ -167,8 +167,7 @@ constexpr size_t kFileAhead = 16;
 
 }  // namespace
 
-GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
-                         size_t oneLengthUpTo) {
+GramScanner::GramScanner(const LiteralList& literals, Width width, size_t oneLengthUpTo) {
   if (width == Width::kWidest && HasAvx512Vbmi()) {
     vectors_ = Vectors::kVbmi;
   } else if (width == Width::kAvx2 && HasAvx2()) {
@@ -178,7 +177,7 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
   // more; in the longest lists 8 bytes, and the literals of 5 to 7 bytes get
   // 4-byte n-grams.
   if (literals.size() <= oneLengthUpTo) {
-    for (const std::string& literal : literals) {
+    for (const std::string_view literal : literals) {
       if (literal.size() > kShortGram) longGram_ = std::min(longGram_, literal.size());
     }
   }
@@ -187,7 +186,7 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
   // The short n-grams are as long as the shortest literal too short for the
   // long ones.
   size_t shortest = longGram_;
-  for (const std::string& literal : literals) {
+  for (const std::string_view literal : literals) {
     if (literal.size() >= kShortGram) shortest = std::min(shortest, literal.size());
   }
   if (shortest < longGram_) shortGram_ = shortest;
@@ -195,7 +194,7 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
   shortHighMask_ = static_cast<uint32_t>(shortMask_ >> 32);
   const size_t gramLengths[2] = {longGram_, shortGram_};
   const uint64_t gramMasks[2] = {longMask_, shortMask_};
-  auto kindOf = [&](const std::string& literal) {
+  auto kindOf = [&](std::string_view literal) {
     return literal.size() >= longGram_ ? kLong : kShort;
   };
 
@@ -213,7 +212,7 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
   size_t poolBytes = 0;
   size_t filedOfKind[2] = {0, 0};
   for (size_t id = 0; id < literals.size(); ++id) {
-    const std::string& literal = literals[id];
+    const std::string_view literal = literals[id];
     if (literal.size() < kShortGram) continue;
     if (literal.size() >= UINT32_MAX) throw std::length_error("literal too long");
     const Kind kind = kindOf(literal);
@@ -239,9 +238,10 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
   for (size_t n = 0; n < filed.size(); n += every) {
     // The bytes of the next literal counted, and the string of the one
     // after: a million names, every 10th counted, 0.014 -> 0.010 s.
-    if (n + 2 * every < filed.size()) __builtin_prefetch(&literals[filed[n + 2 * every].id]);
+    if (n + 2 * every < filed.size())
+      __builtin_prefetch(literals.begin() + filed[n + 2 * every].id);
     if (n + every < filed.size()) __builtin_prefetch(literals[filed[n + every].id].data());
-    const std::string& literal = literals[filed[n].id];
+    const std::string_view literal = literals[filed[n].id];
     const Kind kind = kindOf(literal);
     ForEachGram(literal, gramLengths[kind], gramMasks[kind], [&](size_t, uint64_t gram) {
       uint16_t& count = counterOf(Hash(gram, kind));
@@ -295,7 +295,7 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
   };
   Chosen ahead[kFileAhead];
   auto file = [&](const Chosen& chosen) {
-    const std::string& literal = literals[filed[chosen.n].id];
+    const std::string_view literal = literals[filed[chosen.n].id];
     const Kind kind = kindOf(literal);
     SlotTable& table = groups[kind];
     const size_t mask = table.size() - 1;
@@ -313,7 +313,7 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
   };
   for (size_t n = 0; n < filed.size(); ++n) {
     Filed& f = filed[n];
-    const std::string& literal = literals[f.id];
+    const std::string_view literal = literals[f.id];
     const Kind kind = kindOf(literal);
     unsigned fewest = UINT16_MAX + 1;
     uint64_t rarest = 0;
@@ -366,7 +366,7 @@ GramScanner::GramScanner(const std::vector<std::string>& literals, Width width,
       __builtin_prefetch(&tables->slots[kindOf(literals[next.id])][next.slot]);
     }
     const Filed& f = filed[n];
-    const std::string& literal = literals[f.id];
+    const std::string_view literal = literals[f.id];
     Slot& slot = tables->slots[kindOf(literal)][f.slot];
     const Header header{f.id, f.offset, static_cast<uint32_t>(literal.size())};
     slot.at -= static_cast<uint32_t>(sizeof header + literal.size());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lineops/large_table.h"
+#include "lineops/literal_list.h"
 
 namespace quillon {
 
@@ -59,7 +60,7 @@ class GramScanner {
   // without; with 6-byte n-grams for them 0.27 s, least of 8 runs each).
   static constexpr size_t kOneGramLengthUpTo = 500000;
 
-  explicit GramScanner(const std::vector<std::string>& literals, Width width = Width::kWidest,
+  explicit GramScanner(const LiteralList& literals, Width width = Width::kWidest,
                        size_t oneLengthUpTo = kOneGramLengthUpTo);
   GramScanner(const GramScanner&) = delete;
   GramScanner& operator=(const GramScanner&) = delete;

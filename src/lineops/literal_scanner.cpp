@@ -4,7 +4,7 @@
 
 namespace quillon {
 
-LiteralScanner::LiteralScanner(const std::vector<std::string>& literals, Engine engine) {
+LiteralScanner::LiteralScanner(const LiteralList& literals, Engine engine) {
   const bool tooManyForTheFilter =
       engine == Engine::Fastest && literals.size() > kMostFingerprintLiterals;
   const bool fingerprint = engine == Engine::Fastest || engine == Engine::Fingerprint ||
@@ -14,7 +14,7 @@ LiteralScanner::LiteralScanner(const std::vector<std::string>& literals, Engine 
         literals, engine == Engine::FingerprintAvx2 ? FingerprintScanner::Width::kAvx2
                                                     : FingerprintScanner::Width::kWidest);
     adaptive_ = engine == Engine::Fastest;
-    if (adaptive_) literals_ = literals;
+    if (adaptive_) literals_.assign(literals.begin(), literals.end());
     return;
   }
   // Without the fingerprint scanner a short list starts (and stays) with the
@@ -36,10 +36,10 @@ std::unique_ptr<LiteralScanner> LiteralScanner::Twin() const {
   return twin;
 }
 
-bool LiteralScanner::SuitGrams(const std::vector<std::string>& literals) {
+bool LiteralScanner::SuitGrams(const LiteralList& literals) {
   size_t used = 0;
   size_t shorter = 0;
-  for (const std::string& literal : literals) {
+  for (const std::string_view literal : literals) {
     if (literal.empty()) continue;
     ++used;
     if (literal.size() < GramScanner::kShortGram) ++shorter;
@@ -47,23 +47,23 @@ bool LiteralScanner::SuitGrams(const std::vector<std::string>& literals) {
   return used > 0 && static_cast<double>(shorter) <= kMostShortShare * static_cast<double>(used);
 }
 
-void LiteralScanner::UseGramsOrAutomaton(const std::vector<std::string>& literals, bool grams,
+void LiteralScanner::UseGramsOrAutomaton(const LiteralList& literals, bool grams,
                                          GramScanner::Width width) {
   if (!grams) {
     automaton_ = std::make_unique<AhoCorasickScanner>(literals);
     return;
   }
   grams_ = std::make_unique<GramScanner>(literals, width);
-  auto isShort = [](const std::string& literal) {
+  auto isShort = [](std::string_view literal) {
     return !literal.empty() && literal.size() < GramScanner::kShortGram;
   };
   if (std::none_of(literals.begin(), literals.end(), isShort)) return;
   // The short literals keep their ids; the others are empty there.
-  std::vector<std::string> shorter(literals.size());
+  std::vector<std::string_view> shorter(literals.size());
   for (size_t i = 0; i < literals.size(); ++i) {
     if (isShort(literals[i])) shorter[i] = literals[i];
   }
-  rest_ = std::make_unique<AhoCorasickScanner>(shorter);
+  rest_ = std::make_unique<AhoCorasickScanner>(std::span<const std::string_view>(shorter));
 }
 
 void LiteralScanner::LeaveFingerprint() {

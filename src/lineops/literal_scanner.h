@@ -11,6 +11,7 @@
 #include "lineops/aho_corasick_scanner.h"
 #include "lineops/fingerprint_scanner.h"
 #include "lineops/gram_scanner.h"
+#include "lineops/literal_list.h"
 
 namespace quillon {
 
@@ -42,8 +43,7 @@ class LiteralScanner {
     GramsAvx2,
     GramsPlain
   };
-  explicit LiteralScanner(const std::vector<std::string>& literals,
-                          Engine engine = Engine::Fastest);
+  explicit LiteralScanner(const LiteralList& literals, Engine engine = Engine::Fastest);
   LiteralScanner(const LiteralScanner&) = delete;
   LiteralScanner& operator=(const LiteralScanner&) = delete;
 
@@ -94,9 +94,9 @@ class LiteralScanner {
   void LeaveFingerprint();
   // The n-gram scanner for the literals of four bytes or more and a scanner
   // of their own for the others, or the automaton for all.
-  void UseGramsOrAutomaton(const std::vector<std::string>& literals, bool grams,
+  void UseGramsOrAutomaton(const LiteralList& literals, bool grams,
                            GramScanner::Width width = GramScanner::Width::kWidest);
-  static bool SuitGrams(const std::vector<std::string>& literals);
+  static bool SuitGrams(const LiteralList& literals);
 
   // Runs shorter than this say too little about the text to judge by.
   static constexpr size_t kJudgedBytes = size_t{64} << 10;

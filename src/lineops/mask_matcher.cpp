@@ -28,14 +28,14 @@ namespace {
 // The masks as one matching mode uses them.
 struct MaskMatcher::ModeForms {
   // Converted to Windows-1252 unless Unicode mode; shared with a twin.
-  std::shared_ptr<const std::vector<std::string>> bytes;
+  std::shared_ptr<const TextLines> bytes;
   std::unique_ptr<LiteralScanner> scanner;  // substring mode
   std::vector<WildcardMask> wildcards;      // wildcard mode
   std::unique_ptr<WildcardFilter> filter;   // wildcard mode
 };
 
-MaskMatcher::MaskMatcher(std::vector<std::string> masks)
-    : masks_(std::make_shared<const std::vector<std::string>>(std::move(masks))),
+MaskMatcher::MaskMatcher(TextLines masks)
+    : masks_(std::make_shared<const TextLines>(std::move(masks))),
       text_(std::make_unique<WildcardText>()) {}
 
 MaskMatcher::MaskMatcher(SameMasks, const MaskMatcher& other)
@@ -60,21 +60,21 @@ MaskMatcher::ModeForms& MaskMatcher::Forms(MatchSettings settings) {
   auto& slot = forms_[(settings.useSubstring ? 2 : 0) + (settings.unicodeMode ? 1 : 0)];
   if (slot) return *slot;
   auto forms = std::make_unique<ModeForms>();
-  auto isAscii = [](const std::string& mask) { return IsAscii(mask); };
+  auto isAscii = [](std::string_view mask) { return IsAscii(mask); };
   if (settings.unicodeMode || std::all_of(masks_->begin(), masks_->end(), isAscii)) {
     // ASCII reads the same in the code page: a long list is not copied.
     forms->bytes = masks_;
   } else {
-    auto bytes = std::make_shared<std::vector<std::string>>();
-    bytes->reserve(masks_->size());
-    for (const auto& mask : *masks_) bytes->push_back(Utf8ToAnsi(mask));
-    forms->bytes = std::move(bytes);
+    std::vector<std::string> bytes;
+    bytes.reserve(masks_->size());
+    for (const std::string_view mask : *masks_) bytes.push_back(Utf8ToAnsi(mask));
+    forms->bytes = std::make_shared<const TextLines>(bytes);
   }
   if (settings.useSubstring) {
-    forms->scanner = std::make_unique<LiteralScanner>(*forms->bytes);
+    forms->scanner = std::make_unique<LiteralScanner>(forms->bytes->views());
   } else {
     forms->wildcards.reserve(masks_->size());
-    for (const auto& bytes : *forms->bytes) forms->wildcards.emplace_back(bytes);
+    for (const std::string_view bytes : *forms->bytes) forms->wildcards.emplace_back(bytes);
     forms->filter = std::make_unique<WildcardFilter>(forms->wildcards);
   }
   slot = std::move(forms);
@@ -84,7 +84,7 @@ MaskMatcher::ModeForms& MaskMatcher::Forms(MatchSettings settings) {
 bool MaskMatcher::MatchLine(std::string_view line, size_t i, MatchSettings settings) {
   ModeForms& forms = Forms(settings);
   if (settings.useSubstring) {
-    const std::string& mask = (*forms.bytes)[i];
+    const std::string_view mask = (*forms.bytes)[i];
     return !mask.empty() && line.find(mask) != std::string_view::npos;
   }
   text_->Assign(line);

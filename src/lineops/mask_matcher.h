@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lineops/text_lines.h"
+
 namespace quillon {
 
 class LiteralScanner;
@@ -70,7 +72,8 @@ class LineMatches {
 // testing the line against the mask as typed.
 class MaskMatcher {
  public:
-  explicit MaskMatcher(std::vector<std::string> masks);
+  explicit MaskMatcher(TextLines masks);
+  explicit MaskMatcher(const std::vector<std::string>& masks) : MaskMatcher(TextLines(masks)) {}
   // A matcher of the same masks for another thread, the list not copied.
   struct SameMasks {};
   MaskMatcher(SameMasks, const MaskMatcher& other);
@@ -79,7 +82,7 @@ class MaskMatcher {
   MaskMatcher& operator=(const MaskMatcher&) = delete;
 
   size_t size() const { return masks_->size(); }
-  const std::string& mask(size_t i) const { return (*masks_)[i]; }
+  std::string_view mask(size_t i) const { return (*masks_)[i]; }
 
   // Takes the substring scanner that `owner` prepared for `settings` (and
   // prepares it there first), where one scanner can serve two threads at
@@ -116,7 +119,7 @@ class MaskMatcher {
   void MatchWildcards(std::span<const std::string_view> lines, size_t limit, MatchPolicy policy,
                       ModeForms& forms, size_t maxMatches, LineMatches& out);
 
-  std::shared_ptr<const std::vector<std::string>> masks_;
+  std::shared_ptr<const TextLines> masks_;
   std::unique_ptr<ModeForms> forms_[4];  // by (useSubstring, unicodeMode)
   std::unique_ptr<WildcardText> text_;
   std::vector<uint32_t> scratch_;

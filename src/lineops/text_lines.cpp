@@ -6,18 +6,11 @@
 #include "lineops/large_table.h"
 
 namespace quillon {
+namespace {
 
-std::vector<std::string> SplitTextLines(std::string_view text) {
-  // Room for every line at once: a list of a million host names otherwise
-  // moves its strings some twenty times as it grows (a quarter of the time
-  // to prepare it, page faults included).
-  std::vector<std::string> lines;
-  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n') +
-                                    std::count(text.begin(), text.end(), '\r')) +
-                1);
-  // On huge pages where the system grants them: splitting a million host
-  // names took 0.24 s of CPU time on small pages, 0.13 s so.
-  AdviseLargeBlock(lines.data(), lines.capacity() * sizeof(std::string));
+// Calls onLine(view) for each line of text, in order.
+template <typename OnLine>
+void ForEachTextLine(std::string_view text, OnLine&& onLine) {
   // The next LF and the next CR, each looked for with memchr when the last
   // one is passed, not byte by byte: most texts have one kind of break.
   const char* const begin = text.data();
@@ -33,15 +26,63 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
   while (start < end) {
     const char* const stop = std::min(nextLf, nextCr);
     if (stop == end) {
-      lines.emplace_back(start, static_cast<size_t>(end - start));
+      onLine(std::string_view(start, static_cast<size_t>(end - start)));
       break;
     }
-    lines.emplace_back(start, static_cast<size_t>(stop - start));
+    onLine(std::string_view(start, static_cast<size_t>(stop - start)));
     start = stop + (*stop == '\r' && stop + 1 < end && stop[1] == '\n' ? 2 : 1);
     if (nextLf < start) nextLf = next(start, '\n');
     if (nextCr < start) nextCr = next(start, '\r');
   }
+}
+
+// Room for every line at once: a list of a million host names otherwise
+// moves its lines some twenty times as it grows (a quarter of the time to
+// prepare it, page faults included). On huge pages where the system grants
+// them: splitting a million host names took 0.24 s of CPU time on small
+// pages, 0.13 s so.
+template <typename Line>
+void ReserveLines(std::vector<Line>& lines, std::string_view text) {
+  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n') +
+                                    std::count(text.begin(), text.end(), '\r')) +
+                1);
+  AdviseLargeBlock(lines.data(), lines.capacity() * sizeof(Line));
+}
+
+}  // namespace
+
+std::vector<std::string> SplitTextLines(std::string_view text) {
+  std::vector<std::string> lines;
+  ReserveLines(lines, text);
+  ForEachTextLine(text, [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
+}
+
+TextLines TextLines::Cut(std::string text) {
+  return Cut(std::make_shared<const std::string>(std::move(text)));
+}
+
+TextLines TextLines::Cut(std::shared_ptr<const std::string> text) {
+  TextLines cut;
+  ReserveLines(cut.lines_, *text);
+  ForEachTextLine(*text, [&](std::string_view line) { cut.lines_.push_back(line); });
+  cut.text_ = std::move(text);
+  return cut;
+}
+
+TextLines::TextLines(const std::vector<std::string>& lines) {
+  auto text = std::make_shared<std::string>();
+  size_t bytes = 0;
+  for (const std::string& line : lines) bytes += line.size();
+  text->reserve(bytes);
+  for (const std::string& line : lines) text->append(line);
+  lines_.reserve(lines.size());
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    lines_.emplace_back(text->data() + at, line.size());
+    at += line.size();
+  }
+  text_ = std::move(text);
 }
 
 }  // namespace quillon

@@ -11,6 +11,19 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+Lines LinesOf(const TextLines& lines) {
+  return {lines.begin(), lines.end()};
+}
+
+// The lines cut as one text, read after the TextLines that cut them has been
+// moved and copied away: a short text's bytes must not have moved with it.
+Lines CutAndMoved(const std::string& text) {
+  TextLines cut = TextLines::Cut(text);
+  const TextLines moved = std::move(cut);
+  std::vector<TextLines> copies(3, moved);
+  return LinesOf(copies.back());
+}
+
 TEST(SplitTextLinesTest, BreaksAtCrLfLoneCrAndLoneLf) {
   const struct {
     std::string text;
@@ -30,7 +43,25 @@ TEST(SplitTextLinesTest, BreaksAtCrLfLoneCrAndLoneLf) {
       {"a\n\r\nb", {"a", "", "b"}},
       {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitTextLines(c.text), c.lines) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitTextLines(c.text), c.lines) << c.text;
+    EXPECT_EQ(CutAndMoved(c.text), c.lines) << c.text;
+  }
+}
+
+// Lines given one by one keep their bytes, breaks and empty lines included.
+TEST(SplitTextLinesTest, LinesJoinedIntoOneTextReadAsGiven) {
+  const Lines given = {"",
+                       ".com/",
+                       "a\nb",
+                       "",
+                       "x\r",
+                       std::string("\0", 1),
+                       "a longer line than a string holds in place"};
+  TextLines joined(given);
+  const TextLines moved = std::move(joined);
+  EXPECT_EQ(LinesOf(moved), given);
+  EXPECT_EQ(LinesOf(TextLines(Lines{})), Lines{});
 }
 
 // Texts of few letters and every mix of breaks, against a byte-by-byte split.
@@ -53,6 +84,7 @@ TEST(SplitTextLinesTest, AgreesWithAByteByByteSplit) {
     }
     if (!line.empty()) expected.push_back(line);
     ASSERT_EQ(SplitTextLines(text), expected) << text;
+    ASSERT_EQ(CutAndMoved(text), expected) << text;
   }
 }
 

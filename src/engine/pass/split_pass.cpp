@@ -76,7 +76,7 @@ class SplitBody final : public PassBody {
   ProgramState& state_;
   const Command& command_;
   const PassParameters& parameters_;
-  std::vector<std::string> masks_;
+  TextLines masks_;
   std::vector<int> flushOrder_;
   PrepareRule rule_;
   std::optional<MaskMatcher> matcher_;

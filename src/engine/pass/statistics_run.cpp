@@ -56,7 +56,7 @@ std::string BuildReport(const MaskStatistics& table, const MaskMatcher& matcher,
   };
   std::string report = row(0) + "Mask: -";
   for (size_t k = 1; k <= counted; ++k) {
-    report += "\r\n" + row(k) + "Mask:[" + matcher.mask(k - 1) + "]";
+    report += "\r\n" + row(k) + "Mask:[" + std::string(matcher.mask(k - 1)) + "]";
   }
   report += "\r\nTotal records processed: " + std::to_string(lines);
   report += "\r\nTotal time taken: " + std::to_string(seconds) + " seconds :)";
