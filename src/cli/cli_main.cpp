@@ -38,7 +38,7 @@ std::vector<std::string> GeneratedNames(const std::string& source, std::string_v
 // The names of the targets `command` can write with these masks.
 std::vector<std::string> OutputsOf(const Command& command, const std::string& maskText,
                                    const std::vector<std::string>& names) {
-  const size_t maskCount = command.usesMasks ? SplitTextLines(maskText).size() : 0;
+  const size_t maskCount = command.usesMasks ? CountTextLines(maskText) : 0;
   std::vector<std::string> outputs;
   for (const int k : WrittenTargetsOf(command, maskCount)) {
     if (static_cast<size_t>(k) < names.size()) outputs.push_back(names[k]);

@@ -58,6 +58,12 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
   return lines;
 }
 
+size_t CountTextLines(std::string_view text) {
+  size_t count = 0;
+  ForEachTextLine(text, [&](std::string_view /*line*/) { ++count; });
+  return count;
+}
+
 TextLines TextLines::Cut(std::string text) {
   return Cut(std::make_shared<const std::string>(std::move(text)));
 }

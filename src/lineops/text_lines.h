@@ -13,6 +13,8 @@ namespace quillon {
 // in the middle count; a line break at the very end adds no line; empty text
 // gives no lines. This is how the mask list and the names list are read.
 std::vector<std::string> SplitTextLines(std::string_view text);
+// How many lines SplitTextLines gives, without making them.
+size_t CountTextLines(std::string_view text);
 
 // The lines of a text cut as SplitTextLines cuts them, held as one text and a
 // view of each line: a mask list of a million host names cut into strings

@@ -46,6 +46,7 @@ TEST(SplitTextLinesTest, BreaksAtCrLfLoneCrAndLoneLf) {
   for (const auto& c : cases) {
     EXPECT_EQ(SplitTextLines(c.text), c.lines) << c.text;
     EXPECT_EQ(CutAndMoved(c.text), c.lines) << c.text;
+    EXPECT_EQ(CountTextLines(c.text), c.lines.size()) << c.text;
   }
 }
 
@@ -85,6 +86,7 @@ TEST(SplitTextLinesTest, AgreesWithAByteByByteSplit) {
     if (!line.empty()) expected.push_back(line);
     ASSERT_EQ(SplitTextLines(text), expected) << text;
     ASSERT_EQ(CutAndMoved(text), expected) << text;
+    ASSERT_EQ(CountTextLines(text), expected.size()) << text;
   }
 }
 
