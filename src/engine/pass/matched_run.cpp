@@ -127,7 +127,8 @@ void MatchedRun::WaitForChunk(size_t chunk) {
       states_[next].store(kMatched, std::memory_order_relaxed);
       continue;
     }
-    states_[chunk].wait(state, std::memory_order_acquire);
+    std::unique_lock lock(settledMutex_);
+    settled_.wait(lock, [&] { return states_[chunk].load(std::memory_order_acquire) != state; });
   }
 }
 
@@ -151,20 +152,28 @@ void MatchedRun::TakeChunks() {
   for (size_t chunk = nextChunk_.fetch_add(1, std::memory_order_relaxed); chunk < chunks_;
        chunk = nextChunk_.fetch_add(1, std::memory_order_relaxed)) {
     // A chunk left is matched by the other thread if it turns out to be needed.
-    int state = kFailed;
+    ChunkState state = kFailed;
     try {
       if (chunk < neededChunks_.load(std::memory_order_relaxed)) {
         MatchChunk(second_, chunk);
         state = kMatched;
       }
     } catch (...) {
-      states_[chunk].store(kFailed, std::memory_order_release);
-      states_[chunk].notify_one();
+      Settle(chunk, kFailed);
       throw;
     }
-    states_[chunk].store(state, std::memory_order_release);
-    states_[chunk].notify_one();
+    Settle(chunk, state);
   }
+}
+
+void MatchedRun::Settle(size_t chunk, ChunkState state) {
+  {
+    // Set under the lock, so that a thread that found the chunk waiting is
+    // already asleep on the condition when it is told.
+    std::lock_guard lock(settledMutex_);
+    states_[chunk].store(state, std::memory_order_release);
+  }
+  settled_.notify_one();
 }
 
 std::span<const std::string_view> MatchedRun::ChunkLines(size_t chunk) const {

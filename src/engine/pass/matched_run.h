@@ -2,9 +2,11 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -60,6 +62,8 @@ class MatchedRun {
   void WaitForChunk(size_t chunk);
   void MatchChunk(MaskMatcher& matcher, size_t chunk);
   void TakeChunks();  // the second thread's task
+  // The second thread's word on a chunk it took, to a thread that may sleep on it.
+  void Settle(size_t chunk, ChunkState state);
   std::span<const std::string_view> ChunkLines(size_t chunk) const;
 
   MaskMatcher& matcher_;
@@ -86,6 +90,13 @@ class MatchedRun {
   // Chunks from here on are not needed: one before stopped early.
   std::atomic<size_t> neededChunks_{0};
   std::array<std::atomic<int>, kMostChunks> states_{};
+  // This thread sleeps on a chunk the second thread took under a lock and a
+  // condition, not on the atomic itself. GCC 12's notify skips the wake when
+  // it sees no waiter, and that look is not ordered after a release store:
+  // a black and white pass over 1 GiB with 255 masks was found asleep for
+  // good on a chunk that was already matched.
+  std::mutex settledMutex_;
+  std::condition_variable settled_;
   std::vector<LineMatches> chunkMatches_;  // each chunk's answers, kept for their memory
   HelperThread helper_;
 };
