@@ -236,7 +236,7 @@ GramScanner::GramScanner(const LiteralList& literals, Width width, size_t oneLen
     return counts[counterBits == 0 ? 0 : hash >> counterShift];
   };
   for (size_t n = 0; n < filed.size(); n += every) {
-    // The bytes of the next literal counted, and the string of the one
+    // The bytes of the next literal counted, and the view of the one
     // after: a million names, every 10th counted, 0.014 -> 0.010 s.
     if (n + 2 * every < filed.size())
       __builtin_prefetch(literals.begin() + filed[n + 2 * every].id);

@@ -15,8 +15,8 @@ namespace quillon {
 class LiteralList {
  public:
   // Implicit, so that a list of strings serves wherever literals are taken.
-  LiteralList(std::span<const std::string_view> views) : views_(views) {}  // NOLINT
-  LiteralList(const std::vector<std::string>& strings)                     // NOLINT
+  LiteralList(std::span<const std::string_view> views) : views_(views) {}
+  LiteralList(const std::vector<std::string>& strings)
       : owned_(strings.begin(), strings.end()), views_(owned_) {}
   // Its views may lie in its own storage.
   LiteralList(const LiteralList&) = delete;
