@@ -23,11 +23,9 @@ class LiteralList {
   LiteralList& operator=(const LiteralList&) = delete;
 
   size_t size() const { return views_.size(); }
-  bool empty() const { return views_.empty(); }
   std::string_view operator[](size_t i) const { return views_[i]; }
   const std::string_view* begin() const { return views_.data(); }
   const std::string_view* end() const { return views_.data() + views_.size(); }
-  std::span<const std::string_view> views() const { return views_; }
 
  private:
   std::vector<std::string_view> owned_;

@@ -30,7 +30,6 @@ class TextLines {
   explicit TextLines(const std::vector<std::string>& lines);
 
   size_t size() const { return lines_.size(); }
-  bool empty() const { return lines_.empty(); }
   std::string_view operator[](size_t i) const { return lines_[i]; }
   const std::string_view* begin() const { return lines_.data(); }
   const std::string_view* end() const { return lines_.data() + lines_.size(); }
